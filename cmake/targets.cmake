@@ -1,0 +1,33 @@
+# Warnings as errors on our own code only; third-party headers come in as SYSTEM.
+function(tovrane_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+endfunction()
+
+if(TOVRANE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# A platform folder as a static library `tov_<name>`: every .cpp under src/platform/<name>.
+function(tovrane_platform_lib name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/${name}/*.cpp)
+  if(NOT sources)
+    message(STATUS "src/platform/${name}: no sources yet, library skipped")
+    return()
+  endif()
+  add_library(tov_${name} STATIC ${sources})
+  target_include_directories(tov_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(tov_${name} PUBLIC ${ARG_DEPS})
+  tovrane_warnings(tov_${name})
+endfunction()
+
+# A test executable from the given sources, registered with ctest.
+function(tovrane_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} tov_testing GTest::gtest GTest::gmock GTest::gtest_main)
+  tovrane_warnings(${name})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+endfunction()

@@ -1,0 +1,26 @@
+#pragma once
+// The game's log: plain lines with no level or time stamp. Every line goes to stderr, to
+// "log.txt" in the data folder (once one is set) and to an in-memory buffer that tests and
+// the automation driver read by index.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tov {
+
+struct Debug {
+  static void Log(std::string_view line);
+
+  // Lines from index `since` on; `next` receives the index to ask for next time.
+  static std::vector<std::string> Lines(std::size_t since, std::size_t* next = nullptr);
+  static std::size_t LineCount();
+  static bool Contains(std::string_view fragment);  // any buffered line contains it
+
+  // Where lines go besides the buffer. Tests usually silence stderr.
+  static void SetEcho(bool toStderr);
+  static void SetFile(const std::string& path);  // empty closes the file
+  static void ClearBuffer();
+};
+
+}  // namespace tov
