@@ -1,0 +1,17 @@
+#pragma once
+// Everything game code needs from the engine core, in one include.
+#include "platform/core/clock.h"
+#include "platform/core/component.h"
+#include "platform/core/event.h"
+#include "platform/core/game_object.h"
+#include "platform/core/layers.h"
+#include "platform/core/log.h"
+#include "platform/core/main_thread.h"
+#include "platform/core/paths.h"
+#include "platform/core/random.h"
+#include "platform/core/ref.h"
+#include "platform/core/routine.h"
+#include "platform/core/scene.h"
+#include "platform/core/time.h"
+#include "platform/core/transform.h"
+#include "platform/core/world.h"

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "support/test_world.h"
+
+using namespace tov;
+
+namespace {
+
+Event<int> g_broadcast;
+
+struct Listener : Behaviour {
+  std::vector<int>* heard = nullptr;
+  int tag = 0;
+  Subscription subscription;
+  void Awake() override {
+    subscription = g_broadcast.Subscribe([this](int v) { heard->push_back(tag * 100 + v); }, this);
+  }
+};
+
+struct EventTest : ::testing::Test {
+  test::TestWorld world;
+  std::vector<int> heard;
+  Listener* Make(int tag) {
+    ConstructionScope scope;
+    auto* l = CreateGameObject("listener")->AddComponent<Listener>();
+    l->heard = &heard;
+    l->tag = tag;
+    return l;
+  }
+};
+
+TEST_F(EventTest, HandlersRunInSubscriptionOrder) {
+  Make(1);
+  Make(2);
+  Make(3);
+  g_broadcast.Invoke(5);
+  EXPECT_EQ(heard, (std::vector<int>{105, 205, 305}));
+}
+
+TEST_F(EventTest, DestroyedComponentIsNeverCalled) {
+  Listener* a = Make(1);
+  Make(2);
+  Destroy(a->gameObject());
+  g_broadcast.Invoke(1);  // marked, not yet removed: already silent
+  world.Step();
+  g_broadcast.Invoke(2);  // removed: its subscription went with it
+  EXPECT_EQ(heard, (std::vector<int>{201, 202}));
+  EXPECT_EQ(g_broadcast.SubscriberCount(), 1);
+}
+
+TEST_F(EventTest, ThrowingHandlerIsLoggedAndTheRestStillRun) {
+  Make(1);
+  Subscription bad = g_broadcast.Subscribe([](int) { throw std::runtime_error("handler broke"); });
+  Make(2);
+  g_broadcast.Invoke(7);
+  EXPECT_EQ(heard, (std::vector<int>{107, 207}));
+  EXPECT_TRUE(Debug::Contains("handler broke"));
+}
+
+TEST_F(EventTest, SubscribingOrUnsubscribingDuringABroadcastIsSafe) {
+  Subscription late;
+  Subscription self;
+  int lateCalls = 0;
+  self = g_broadcast.Subscribe([&](int) {
+    self.Unsubscribe();
+    late = g_broadcast.Subscribe([&](int) { ++lateCalls; });
+  });
+  Make(1);
+  g_broadcast.Invoke(1);
+  EXPECT_EQ(heard, std::vector<int>{101});
+  EXPECT_EQ(lateCalls, 0);  // joined during the broadcast: hears the next one
+  g_broadcast.Invoke(2);
+  EXPECT_EQ(lateCalls, 1);
+}
+
+}  // namespace

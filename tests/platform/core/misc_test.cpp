@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "platform/core/engine.h"
+#include "support/test_world.h"
+
+using namespace tov;
+
+namespace {
+
+struct MiscTest : ::testing::Test {
+  test::TestWorld world;
+};
+
+TEST_F(MiscTest, RandomRangeExcludesUpperBoundAndRepeatsForASeed) {
+  std::set<int> seen;
+  for (int i = 0; i < 2000; ++i) {
+    int v = Random::Range(0, 5);
+    ASSERT_GE(v, 0);
+    ASSERT_LT(v, 5);
+    seen.insert(v);
+  }
+  EXPECT_EQ(seen.size(), 5u);
+  EXPECT_EQ(Random::Range(3, 3), 3);
+  Random::InitState(99);
+  std::vector<int> first;
+  for (int i = 0; i < 20; ++i) first.push_back(Random::Range(-100, 100));
+  Random::InitState(99);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(Random::Range(-100, 100), first[static_cast<size_t>(i)]);
+}
+
+TEST_F(MiscTest, MainThreadQueueRunsPostedCallsInTheNextFrame) {
+  std::thread::id ranOn;
+  std::thread other([&] { MainThread::Post([&] { ranOn = std::this_thread::get_id(); }); });
+  other.join();
+  EXPECT_EQ(ranOn, std::thread::id());
+  world.Step();
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+TEST_F(MiscTest, ClockShiftMovesNow) {
+  auto before = Clock::Now();
+  Clock::Shift(86400);
+  auto after = Clock::Now();
+  double days = std::chrono::duration<double>(after - before).count() / 86400.0;
+  EXPECT_NEAR(days, 1.0, 0.01);
+}
+
+TEST_F(MiscTest, LayersAndMasksByName) {
+  struct Case {
+    const char* name;
+    int layer;
+  };
+  const Case cases[] = {{"Default", 0}, {"IgnoreRaycast", 2}, {"Player", 8},
+                        {"Shapes", 9},  {"Walls", 10},       {"NoSuchLayer", -1}};
+  for (const Case& c : cases) EXPECT_EQ(LayerMask::NameToLayer(c.name), c.layer) << c.name;
+  EXPECT_EQ(LayerMask::GetMask({"Shapes", "Walls"}), (1u << 9) | (1u << 10));
+  EXPECT_EQ(LayerMask::LayerToName(10), "Walls");
+}
+
+TEST_F(MiscTest, TimeScaleZeroStopsGameTimeNotRealTime) {
+  world.Step(10);
+  double game = Time::time;
+  Time::timeScale = 0;
+  world.Step(10);
+  EXPECT_EQ(Time::time, game);
+  EXPECT_EQ(Time::deltaTime, 0.0f);
+  EXPECT_NEAR(Time::realtimeSinceStartup, 20.0 / 60.0, 1e-5);
+  EXPECT_EQ(Time::frameCount, 20);
+}
+
+TEST_F(MiscTest, FindByPathAndPathOf) {
+  GameObject* canvas = CreateGameObject("Canvas");
+  GameObject* panel = CreateGameObject("Panel", canvas->transform());
+  GameObject* button = CreateGameObject("Button", panel->transform());
+  EXPECT_EQ(FindByPath("Canvas/Panel/Button"), button);
+  EXPECT_EQ(PathOf(button), "Canvas/Panel/Button");
+  EXPECT_EQ(FindByPath("Canvas/Nope"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "support/test_world.h"
+
+using namespace tov;
+
+namespace {
+
+struct Host : Behaviour {
+  std::vector<std::string> trace;
+  Routine Waits(float game, float real) {
+    trace.push_back("begin");
+    co_await WaitForSeconds{game};
+    trace.push_back("game@" + std::to_string(Time::frameCount));
+    co_await WaitForSecondsRealtime{real};
+    trace.push_back("real@" + std::to_string(Time::frameCount));
+  }
+  Routine Ticker(int* counter) {
+    for (;;) {
+      ++*counter;
+      co_await NextFrame{};
+    }
+  }
+  Routine Inner() {
+    trace.push_back("inner-begin");
+    co_await NextFrame{};
+    trace.push_back("inner-end");
+  }
+  Routine Outer() {
+    trace.push_back("outer-begin");
+    co_await Inner();
+    trace.push_back("outer-end");
+  }
+  Routine Thrower() {
+    co_await NextFrame{};
+    throw std::runtime_error("routine failed");
+  }
+};
+
+struct RoutineTest : ::testing::Test {
+  test::TestWorld world;
+  Host* host = nullptr;
+  void SetUp() override { host = CreateGameObject("host")->AddComponent<Host>(); }
+};
+
+TEST_F(RoutineTest, RunsSynchronouslyUpToItsFirstWait) {
+  host->StartCoroutine(host->Waits(1.0f, 1.0f));
+  EXPECT_EQ(host->trace, std::vector<std::string>{"begin"});
+}
+
+TEST_F(RoutineTest, GameTimeWaitsStandStillWhenPausedRealTimeWaitsGoOn) {
+  host->StartCoroutine(host->Waits(0.5f, 0.5f));
+  world.Step(30);  // exactly 0.5 s of game time
+  ASSERT_EQ(host->trace.size(), 2u);
+  EXPECT_EQ(host->trace[1], "game@30");
+  Time::timeScale = 0;
+  world.Step(30);  // real-time wait finishes while paused
+  ASSERT_EQ(host->trace.size(), 3u);
+  EXPECT_EQ(host->trace[2], "real@60");
+
+  host->trace.clear();
+  host->StartCoroutine(host->Waits(0.1f, 10.0f));
+  world.Step(120);
+  EXPECT_EQ(host->trace, std::vector<std::string>{"begin"});  // paused: no game time passes
+  Time::timeScale = 1;
+  world.Step(6);
+  EXPECT_EQ(host->trace.size(), 2u);
+}
+
+TEST_F(RoutineTest, DelayedCallsStandStillWhenPaused) {
+  int fired = 0;
+  host->Invoke("Later", [&] { ++fired; }, 0.25f);
+  EXPECT_TRUE(host->IsInvoking("Later"));
+  Time::timeScale = 0;
+  world.Step(60);
+  EXPECT_EQ(fired, 0);
+  Time::timeScale = 1;
+  world.Step(15);
+  EXPECT_EQ(fired, 1);
+  EXPECT_FALSE(host->IsInvoking("Later"));
+  host->Invoke("Cancelled", [&] { fired += 10; }, 0.1f);
+  host->CancelInvoke("Cancelled");
+  world.Step(30);
+  EXPECT_EQ(fired, 1);
+}
+
+TEST_F(RoutineTest, NamedRoutineStopsByName) {
+  int a = 0, b = 0;
+  host->StartCoroutine("MakeToast", host->Ticker(&a));
+  host->StartCoroutine("Other", host->Ticker(&b));
+  world.Step(3);
+  host->StopCoroutine("MakeToast");
+  world.Step(3);
+  EXPECT_EQ(a, 4);  // first tick at start, one per frame for three frames
+  EXPECT_EQ(b, 7);
+}
+
+TEST_F(RoutineTest, RoutinesEndWithTheirObjectOrItsDeactivation) {
+  int ticks = 0;
+  host->StartCoroutine(host->Ticker(&ticks));
+  world.Step(2);
+  host->gameObject()->SetActive(false);
+  world.Step(2);
+  EXPECT_EQ(ticks, 3);
+  host->gameObject()->SetActive(true);
+  world.Step(2);
+  EXPECT_EQ(ticks, 3);  // deactivation ended it for good
+
+  host->StartCoroutine(host->Ticker(&ticks));
+  Destroy(host->gameObject());
+  world.Step(3);
+  EXPECT_EQ(ticks, 4);
+}
+
+TEST_F(RoutineTest, AwaitingARoutineRunsItInline) {
+  host->StartCoroutine(host->Outer());
+  EXPECT_EQ(host->trace, (std::vector<std::string>{"outer-begin", "inner-begin"}));
+  world.Step();
+  EXPECT_EQ(host->trace,
+            (std::vector<std::string>{"outer-begin", "inner-begin", "inner-end", "outer-end"}));
+}
+
+TEST_F(RoutineTest, ThrowingRoutineIsLoggedAndOthersContinue) {
+  int ticks = 0;
+  host->StartCoroutine(host->Thrower());
+  host->StartCoroutine(host->Ticker(&ticks));
+  world.Step(3);
+  EXPECT_TRUE(Debug::Contains("routine failed"));
+  EXPECT_EQ(ticks, 4);
+}
+
+TEST_F(RoutineTest, WaitUntilAndEndOfFrame) {
+  bool flag = false;
+  std::vector<std::string> order;
+  struct Waiter : Behaviour {
+    bool* flag;
+    std::vector<std::string>* order;
+    Routine Run() {
+      co_await WaitUntil{[this] { return *flag; }};
+      order->push_back("until@" + std::to_string(Time::frameCount));
+      co_await WaitForEndOfFrame{};
+      order->push_back("eof@" + std::to_string(Time::frameCount));
+    }
+    void LateUpdate() override {
+      if (Time::frameCount == 3) order->push_back("late@3");
+    }
+  };
+  auto* w = CreateGameObject("w")->AddComponent<Waiter>();
+  w->flag = &flag;
+  w->order = &order;
+  w->StartCoroutine(w->Run());
+  world.Step(2);
+  EXPECT_TRUE(order.empty());
+  flag = true;
+  world.Step();
+  EXPECT_EQ(order, (std::vector<std::string>{"until@3", "late@3", "eof@3"}));
+}
+
+TEST_F(RoutineTest, StartingOnAnInactiveObjectIsRefusedAndLogged) {
+  host->gameObject()->SetActive(false);
+  int ticks = 0;
+  EXPECT_FALSE(host->StartCoroutine(host->Ticker(&ticks)));
+  EXPECT_EQ(ticks, 0);
+  EXPECT_TRUE(Debug::Contains("inactive"));
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "support/test_world.h"
+
+using namespace tov;
+
+namespace {
+
+struct Counter : Behaviour {
+  int ticks = 0;
+  int value = 0;
+  void Start() override { StartCoroutine(Tick()); }
+  Routine Tick() {
+    for (;;) {
+      ++ticks;
+      co_await NextFrame{};
+    }
+  }
+};
+
+int g_builds = 0;
+
+struct SceneTest : ::testing::Test {
+  test::TestWorld world;
+  void SetUp() override {
+    g_builds = 0;
+    SceneManager::Register("Plain", [] {
+      ++g_builds;
+      CreateGameObject("plainObject");
+    });
+    SceneDefinition heavy;
+    heavy.prepare = [](LoadProgress& progress) -> std::shared_ptr<void> {
+      for (int i = 1; i <= 10; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        progress.Report(i / 10.0f);
+      }
+      return std::make_shared<int>(42);
+    };
+    heavy.build = [](std::shared_ptr<void> data) {
+      ++g_builds;
+      CreateGameObject("heavy" + std::to_string(*std::static_pointer_cast<int>(data)));
+    };
+    SceneManager::Register("Heavy", heavy);
+  }
+};
+
+TEST_F(SceneTest, LoadSceneReplacesAllButSurvivors) {
+  GameObject* keeper = CreateGameObject("keeper");
+  auto* counter = keeper->AddComponent<Counter>();
+  counter->value = 9;
+  DontDestroyOnLoad(keeper);
+  Ref<GameObject> doomed = CreateGameObject("doomed");
+  world.Step(2);
+  int ticksBefore = counter->ticks;
+
+  SceneManager::LoadScene("Plain");
+  EXPECT_EQ(g_builds, 0);  // switches at the end of the frame
+  world.Step();
+  EXPECT_EQ(g_builds, 1);
+  EXPECT_FALSE(doomed);
+  EXPECT_EQ(SceneManager::ActiveSceneName(), "Plain");
+  EXPECT_NE(FindAnyObject("plainObject"), nullptr);
+  ASSERT_EQ(FindAnyObject("keeper"), keeper);
+  world.Step(3);
+  EXPECT_EQ(counter->value, 9);
+  EXPECT_EQ(counter->ticks, ticksBefore + 4);  // its routine kept running across the load
+}
+
+TEST_F(SceneTest, AsyncLoadReportsNonDecreasingProgressAndActivatesOnce) {
+  CreateGameObject("old");
+  auto op = SceneManager::LoadSceneAsync("Heavy");
+  float last = -1;
+  int frames = 0;
+  while (!op->isDone() && frames < 2000) {
+    float p = op->progress();
+    EXPECT_GE(p, last);
+    EXPECT_LE(p, 1.0f);
+    last = p;
+    world.Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ++frames;
+  }
+  ASSERT_TRUE(op->isDone());
+  EXPECT_EQ(op->progress(), 1.0f);
+  EXPECT_EQ(g_builds, 1);
+  EXPECT_NE(FindAnyObject("heavy42"), nullptr);
+  EXPECT_EQ(FindAnyObject("old"), nullptr);
+  world.Step(5);
+  EXPECT_EQ(g_builds, 1);
+}
+
+TEST_F(SceneTest, UnknownSceneIsLoggedAndNothingChanges) {
+  CreateGameObject("stay");
+  SceneManager::LoadScene("Nowhere");
+  world.Step();
+  EXPECT_NE(FindAnyObject("stay"), nullptr);
+  EXPECT_TRUE(Debug::Contains("Nowhere"));
+}
+
+}  // namespace
