@@ -1,1 +1,77 @@
-int main() { return 0; }
+// Tovrane: the executable. Parses the command line, picks the backends (window or headless,
+// real or scripted services), builds the first scene and runs the frame loop.
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "platform/automation/driver.h"
+#include "platform/core/engine.h"
+#include "platform/prefs/prefs.h"
+
+namespace {
+
+using tov::app::Options;
+
+constexpr long kDefaultHeadlessFrames = 600;  // ten seconds of game time at 60 fps
+
+void StartFirstScene(const Options& options) {
+  const std::string first = options.map.empty() ? "Home Scene" : "Gameplay";
+  if (!tov::SceneManager::IsRegistered(first)) {
+    tov::Debug::Log("The scene '" + first + "' is not part of this build yet");
+    return;
+  }
+  tov::SceneManager::LoadScene(first);
+}
+
+int RunHeadless(const Options& options) {
+  tov::World& world = tov::World::Get();
+  if (options.drive) {
+    tov::Driver driver([&](double dt) { world.Step(dt); });
+    world.Step(tov::Driver::kFrameStep);  // activates the first scene before any command
+    driver.Run(std::cin, std::cout);
+    return 0;
+  }
+  long frames = options.frames >= 0 ? options.frames : kDefaultHeadlessFrames;
+  for (long i = 0; i < frames; ++i) world.Step(tov::Driver::kFrameStep);
+  std::printf("Tovrane ran headless: %ld frames, %.1f s of game time, scene '%s'.\n", frames,
+              tov::Time::time, tov::SceneManager::ActiveSceneName().c_str());
+  std::printf("Data folder: %s (log: %s)\n", tov::Paths::DataDir().c_str(),
+              tov::Paths::InDataDir("log.txt").c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string error;
+  auto parsed = tov::app::ParseCommandLine(args, &error);
+  if (!parsed) {
+    std::fprintf(stderr, "tovrane: %s\n%s", error.c_str(), tov::app::Usage());
+    return 2;
+  }
+  const Options& options = *parsed;
+  if (options.help) {
+    std::fputs(tov::app::Usage(), stdout);
+    return 0;
+  }
+
+  tov::MainThread::BindToCurrentThread();
+  if (!options.dataDir.empty()) tov::Paths::SetDataDir(options.dataDir);
+  tov::Debug::SetFile(tov::Paths::InDataDir("log.txt"));
+  if (options.seed) tov::Random::InitState(*options.seed);
+
+  if (!options.validateMap.empty()) {
+    std::fprintf(stderr, "tovrane: map validation is not part of this build yet\n");
+    return 2;
+  }
+
+  tov::Prefs::Open(tov::Paths::InDataDir("prefs.db"));
+  StartFirstScene(options);
+  int status = RunHeadless(options);
+  tov::World::Reset();
+  tov::Prefs::Close();  // a normal quit saves
+  return status;
+}

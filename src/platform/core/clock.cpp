@@ -28,7 +28,7 @@ LocalDateTime Clock::Local(TimePoint t) {
 
 std::string Clock::LocalText(TimePoint t) {
   LocalDateTime d = Local(t);
-  char buf[32];
+  char buf[64];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, d.hour,
                 d.minute, d.second);
   return buf;

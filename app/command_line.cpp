@@ -1,0 +1,117 @@
+#include "command_line.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+namespace tov::app {
+
+namespace {
+
+template <std::size_t N>
+bool OneOf(const std::string& v, const std::array<const char*, N>& allowed) {
+  return std::any_of(allowed.begin(), allowed.end(), [&](const char* a) { return v == a; });
+}
+
+bool ParseInteger(const std::string& text, long long* out) {
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), *out);
+  return ec == std::errc() && ptr == text.data() + text.size();
+}
+
+}  // namespace
+
+const char* Usage() {
+  return "usage: tovrane [--headless] [--drive] [--seed N] [--data-dir DIR]\n"
+         "               [--map Mall|Home] [--mode Hide|Seek|CoinCollection|DiamondCollection]\n"
+         "               [--difficulty Easy|Medium|Hard] [--frames N] [--validate-map FILE]\n"
+         "               [--analytics-report] [--demo-scene NAME]\n"
+         "  --headless        no window and no sound device\n"
+         "  --drive           read driver commands (JSON lines) on stdin, reply on stdout\n"
+         "  --seed N          seed the random generator\n"
+         "  --data-dir DIR    where preferences, logs and captures live\n"
+         "                    (default $TOVRANE_DATA_DIR, else $XDG_DATA_HOME/tovrane)\n"
+         "  --map/--mode/--difficulty  start straight in a match\n"
+         "  --frames N        stop after N frames\n"
+         "  --validate-map F  check a map file and exit (status 0 when valid)\n"
+         "  --analytics-report  summarise the local analytics log and exit\n";
+}
+
+std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string* error) {
+  Options o;
+  auto need = [&](std::size_t& i, const std::string& flag) -> const std::string* {
+    if (i + 1 >= args.size()) {
+      *error = flag + " needs a value";
+      return nullptr;
+    }
+    return &args[++i];
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const std::string* v = nullptr;
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--drive") {
+      o.drive = true;
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--analytics-report") {
+      o.analyticsReport = true;
+    } else if (a == "--seed") {
+      if (!(v = need(i, a))) return std::nullopt;
+      long long n = 0;
+      if (!ParseInteger(*v, &n)) {
+        *error = "--seed needs an integer, not '" + *v + "'";
+        return std::nullopt;
+      }
+      o.seed = static_cast<std::uint64_t>(n);
+    } else if (a == "--data-dir") {
+      if (!(v = need(i, a))) return std::nullopt;
+      o.dataDir = *v;
+    } else if (a == "--map") {
+      if (!(v = need(i, a))) return std::nullopt;
+      if (!OneOf(*v, std::array{"Mall", "Home"})) {
+        *error = "--map is Mall or Home, not '" + *v + "'";
+        return std::nullopt;
+      }
+      o.map = *v;
+    } else if (a == "--mode") {
+      if (!(v = need(i, a))) return std::nullopt;
+      if (!OneOf(*v, std::array{"Hide", "Seek", "CoinCollection", "DiamondCollection"})) {
+        *error = "--mode is Hide, Seek, CoinCollection or DiamondCollection, not '" + *v + "'";
+        return std::nullopt;
+      }
+      o.mode = *v;
+    } else if (a == "--difficulty") {
+      if (!(v = need(i, a))) return std::nullopt;
+      if (!OneOf(*v, std::array{"Easy", "Medium", "Hard"})) {
+        *error = "--difficulty is Easy, Medium or Hard, not '" + *v + "'";
+        return std::nullopt;
+      }
+      o.difficulty = *v;
+    } else if (a == "--frames") {
+      if (!(v = need(i, a))) return std::nullopt;
+      long long n = 0;
+      if (!ParseInteger(*v, &n) || n < 0) {
+        *error = "--frames needs a whole number of frames, not '" + *v + "'";
+        return std::nullopt;
+      }
+      o.frames = static_cast<long>(n);
+    } else if (a == "--validate-map") {
+      if (!(v = need(i, a))) return std::nullopt;
+      o.validateMap = *v;
+    } else if (a == "--demo-scene") {
+      if (!(v = need(i, a))) return std::nullopt;
+      o.demoScene = *v;
+    } else {
+      *error = "unknown argument '" + a + "'";
+      return std::nullopt;
+    }
+  }
+  if ((!o.mode.empty() || !o.difficulty.empty()) && o.map.empty()) {
+    *error = "--mode and --difficulty need --map";
+    return std::nullopt;
+  }
+  return o;
+}
+
+}  // namespace tov::app

@@ -1,0 +1,29 @@
+#pragma once
+// The executable's command line.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tov::app {
+
+struct Options {
+  bool headless = false;
+  bool drive = false;
+  bool help = false;
+  bool analyticsReport = false;
+  std::optional<std::uint64_t> seed;
+  std::string dataDir;
+  std::string map;         // "Mall" or "Home": start straight in the match
+  std::string mode;        // Hide | Seek | CoinCollection | DiamondCollection
+  std::string difficulty;  // Easy | Medium | Hard
+  long frames = -1;        // headless: frames to run (-1: the default)
+  std::string validateMap;
+  std::string demoScene;   // a named look-development scene
+};
+
+// Parses argv; on a bad argument returns nullopt and sets `error`.
+std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string* error);
+const char* Usage();
+
+}  // namespace tov::app

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/automation/driver.h"
+#include "platform/core/engine.h"
+#include "platform/prefs/prefs.h"
+#include "support/test_world.h"
+
+using namespace tov;
+using Json = Driver::Json;
+
+namespace {
+
+struct Spinner : Behaviour {
+  int updates = 0;
+  void Update() override { ++updates; }
+};
+
+struct DriverTest : ::testing::Test {
+  test::TestWorld world;
+  Driver driver{[](double dt) { World::Get().Step(dt); }};
+  void SetUp() override {
+    Prefs::Open(world.dataDir() + "/prefs.db");
+    GameObject* canvas = CreateGameObject("Canvas");
+    GameObject* panel = CreateGameObject("instructionsPanel", canvas->transform());
+    panel->layer = LayerMask::NameToLayer("UI");
+    panel->transform()->localScale({0.5f, 0.5f, 1});
+    CreateGameObject("LetsStartTheGame", panel->transform())->SetActive(false);
+    CreateGameObject("Player")->AddComponent<Spinner>();
+  }
+  void TearDown() override { Prefs::Close(); }
+  Json Send(const std::string& line) { return Json::parse(driver.HandleLine(line)); }
+};
+
+// A scripted session as a tester would run it, line by line.
+TEST_F(DriverTest, ScriptedSessionRoundTrips) {
+  Json r = Send(R"({"cmd":"find","name":"LetsStartTheGame"})");
+  ASSERT_TRUE(r["ok"]);
+  EXPECT_TRUE(r["found"]);
+  EXPECT_EQ(r["path"], "Canvas/instructionsPanel/LetsStartTheGame");
+  EXPECT_FALSE(r["active"]);
+  EXPECT_FALSE(r["activeInHierarchy"]);
+
+  r = Send(R"({"cmd":"find","path":"Canvas/instructionsPanel"})");
+  EXPECT_EQ(r["layer"], "UI");
+  EXPECT_EQ(r["childCount"], 1);
+  EXPECT_EQ(r["children"][0], "LetsStartTheGame");
+  EXPECT_EQ(r["localScale"][0], 0.5);
+
+  r = Send(R"({"cmd":"step","frames":30})");
+  EXPECT_EQ(r["frame"], 30);
+  EXPECT_NEAR(r["time"].get<double>(), 0.5, 1e-4);
+  EXPECT_EQ(FindAnyObject("Player")->GetComponent<Spinner>()->updates, 30);
+
+  r = Send(R"({"cmd":"step","frames":1,"dt":0.05})");
+  EXPECT_NEAR(r["time"].get<double>(), 0.55, 1e-4);
+
+  Send(R"({"cmd":"prefs_set","key":"Coins","int":120})");
+  Send(R"({"cmd":"prefs_set","key":"PlayerName","string":"Ada"})");
+  r = Send(R"({"cmd":"prefs","key":"Coins"})");
+  EXPECT_TRUE(r["exists"]);
+  EXPECT_EQ(r["int"], 120);
+  EXPECT_EQ(Send(R"({"cmd":"prefs","key":"PlayerName"})")["string"], "Ada");
+  Send(R"({"cmd":"prefs_delete","key":"Coins"})");
+  EXPECT_FALSE(Send(R"({"cmd":"prefs","key":"Coins"})")["exists"]);
+
+  Debug::Log("a line for the tester");
+  r = Send(R"({"cmd":"log","since":0})");
+  std::size_t next = r["next"];
+  EXPECT_GT(next, 0u);
+  EXPECT_EQ(r["lines"].back(), "a line for the tester");
+  r = Send(R"({"cmd":"log","since":)" + std::to_string(next) + "}");
+  EXPECT_TRUE(r["lines"].empty());
+
+  auto before = Clock::Now();
+  r = Send(R"({"cmd":"clock","shift_seconds":90000})");
+  EXPECT_TRUE(r["now"].is_string());
+  EXPECT_GT(std::chrono::duration<double>(Clock::Now() - before).count(), 89000);
+
+  Send(R"({"cmd":"seed","value":7})");
+  int a = Random::Range(0, 1000000);
+  Send(R"({"cmd":"seed","value":7})");
+  EXPECT_EQ(Random::Range(0, 1000000), a);
+
+  Send(R"({"cmd":"move","name":"Player","position":[1,2,3]})");
+  r = Send(R"({"cmd":"find","name":"Player"})");
+  EXPECT_EQ(r["position"], Json::parse("[1.0,2.0,3.0]"));
+
+  EXPECT_EQ(Send(R"({"cmd":"scene"})")["frame"], 31);
+  EXPECT_TRUE(Send(R"({"cmd":"quit"})")["ok"]);
+  EXPECT_TRUE(driver.quitRequested());
+}
+
+TEST_F(DriverTest, BadCommandsAnswerWithAnErrorAndTheSessionGoesOn) {
+  const char* bad[] = {
+      "not json",
+      R"({"nocmd":1})",
+      R"({"cmd":"teleport"})",
+      R"({"cmd":"step","frames":"ten"})",
+      R"({"cmd":"step","frames":-1})",
+      R"({"cmd":"move","name":"Player","position":[1,2]})",
+      R"({"cmd":"move","name":"Nobody","position":[1,2,3]})",
+      R"({"cmd":"prefs_set","key":"K"})",
+      R"({"cmd":"seed","value":"x"})",
+  };
+  for (const char* line : bad) {
+    Json r = Send(line);
+    EXPECT_FALSE(r["ok"]) << line;
+    EXPECT_TRUE(r["error"].is_string()) << line;
+  }
+  EXPECT_FALSE(Send(R"({"cmd":"find","name":"Nobody"})")["found"]);
+  EXPECT_TRUE(Send(R"({"cmd":"scene"})")["ok"]);
+}
+
+TEST_F(DriverTest, RegisteredCommandsAndInspectorsExtendTheProtocol) {
+  Driver::RegisterCommand("echo", [](const Json& req) { return Json{{"said", req["text"]}}; });
+  Driver::AddInspector("test-score", [](GameObject& go, Json& reply) {
+    if (go.GetComponent<Spinner>()) reply["updates"] = go.GetComponent<Spinner>()->updates;
+  });
+  Json r = Send(R"({"cmd":"echo","text":"hi"})");
+  EXPECT_TRUE(r["ok"]);
+  EXPECT_EQ(r["said"], "hi");
+  Send(R"({"cmd":"step","frames":2})");
+  EXPECT_EQ(Send(R"({"cmd":"find","name":"Player"})")["updates"], 2);
+}
+
+TEST_F(DriverTest, RunReadsLinesUntilQuit) {
+  std::istringstream in("{\"cmd\":\"step\",\"frames\":3}\n\n{\"cmd\":\"quit\"}\n{\"cmd\":\"step\"}\n");
+  std::ostringstream out;
+  driver.Run(in, out);
+  std::istringstream replies(out.str());
+  std::string line;
+  int count = 0;
+  while (std::getline(replies, line)) ++count;
+  EXPECT_EQ(count, 2);  // nothing after quit, nothing for the blank line
+  EXPECT_EQ(Time::frameCount, 3);
+}
+
+}  // namespace
