@@ -45,6 +45,7 @@ glm::vec3 QuatToEuler(const glm::quat& qIn) {
 }
 
 void Transform::Changed() {
+  ++globalChanges_;
   hasChanged = true;
   worldDirty_ = true;
   ++worldVersion_;

@@ -79,6 +79,9 @@ class Transform : public Object {
   // Bumped on every change of the world matrix (own or inherited); cheap change tracking
   // for systems that mirror transforms (physics, rendering).
   std::uint64_t worldVersion() const { return worldVersion_; }
+  // Bumped whenever any transform anywhere changes: lets a mirror skip its scan when
+  // nothing moved since it last looked.
+  static std::uint64_t GlobalChangeCount() { return globalChanges_; }
 
  private:
   friend class World;
@@ -94,6 +97,7 @@ class Transform : public Object {
   mutable glm::mat4 world_{1.0f};
   mutable bool worldDirty_ = true;
   std::uint64_t worldVersion_ = 0;
+  inline static std::uint64_t globalChanges_ = 0;
 };
 
 // Euler helpers used by the transform and the tweens.
