@@ -1,0 +1,10 @@
+#pragma once
+// Process-wide unique numbers for GPU cache keys (mesh identity, image revisions).
+#include <cstdint>
+
+namespace tov::detail {
+
+// Never returns 0, never repeats within a process; thread-safe.
+std::uint64_t NextRenderId();
+
+}  // namespace tov::detail

@@ -1,0 +1,506 @@
+#include "platform/render/renderer3d.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/common.hpp>
+#include <glm/geometric.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/mat3x3.hpp>
+#include <glm/matrix.hpp>
+
+#include "platform/core/log.h"
+#include "platform/render/detail/gl.h"
+
+namespace tov {
+namespace {
+
+const char* kMeshVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aUv;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMatrix;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out vec2 vUv;
+void main() {
+  vec4 world = uModel * vec4(aPos, 1.0);
+  vWorld = world.xyz;
+  vNormal = uNormalMatrix * aNormal;
+  vColor = aColor;
+  vUv = aUv;
+  gl_Position = uViewProj * world;
+}
+)";
+
+const char* kMeshFragment = R"(#version 300 es
+precision highp float;
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+in vec2 vUv;
+uniform vec4 uColor;
+uniform bool uUnlit;
+uniform bool uTextured;
+uniform sampler2D uTexture;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uCameraPos;
+uniform vec3 uFogColor;
+uniform vec2 uFogRange;
+out vec4 fragColor;
+void main() {
+  vec4 base = uColor * vColor;
+  if (uTextured) base *= texture(uTexture, vec2(vUv.x, 1.0 - vUv.y));
+  vec3 rgb = base.rgb;
+  if (!uUnlit) {
+    float lambert = max(dot(normalize(vNormal), -uLightDir), 0.0);
+    rgb *= uAmbient + uLightColor * lambert;
+  }
+  if (uFogRange.y > uFogRange.x) {
+    float f = clamp((distance(vWorld, uCameraPos) - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
+    rgb = mix(rgb, uFogColor, f);
+  }
+  fragColor = vec4(rgb, base.a);
+}
+)";
+
+const char* kSkyVertex = R"(#version 300 es
+out float vHeight;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  vHeight = p.y * 0.5 + 0.5;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* kSkyFragment = R"(#version 300 es
+precision mediump float;
+in float vHeight;
+uniform vec3 uTop;
+uniform vec3 uBottom;
+out vec4 fragColor;
+void main() {
+  fragColor = vec4(mix(uBottom, uTop, smoothstep(0.0, 1.0, clamp(vHeight, 0.0, 1.0))), 1.0);
+}
+)";
+
+const char* kShadowVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aLocal;
+uniform mat4 uViewProj;
+out vec2 vLocal;
+out vec3 vWorld;
+void main() {
+  vLocal = aLocal;
+  vWorld = aPos;
+  gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+const char* kShadowFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vLocal;
+in vec3 vWorld;
+uniform vec3 uCameraPos;
+uniform vec2 uFogRange;
+out vec4 fragColor;
+void main() {
+  float r = length(vLocal);
+  float a = 0.45 * (1.0 - smoothstep(0.3, 1.0, r));
+  if (uFogRange.y > uFogRange.x) {
+    a *= 1.0 - clamp((distance(vWorld, uCameraPos) - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
+  }
+  if (a <= 0.0) discard;
+  fragColor = vec4(0.05, 0.06, 0.12, a);
+}
+)";
+
+struct GpuVertex {
+  float position[3];
+  float normal[3];
+  float color[4];
+  float uv[2];
+};
+
+struct ShadowVertex {
+  float position[3];
+  float local[2];
+};
+
+struct GpuMesh {
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  std::size_t vertexBytes = 0, indexBytes = 0;  // buffer capacities
+  std::uint64_t version = 0;
+  GLsizei indexCount = 0;
+  bool drawable = false;
+  std::uint64_t lastUsed = 0;
+};
+
+struct Uniforms {
+  GLint model, viewProj, normalMatrix, color, unlit, textured, texture, lightDir, lightColor,
+      ambient, cameraPos, fogColor, fogRange;
+};
+
+constexpr std::uint64_t kMaxIdleFrames = 300;
+
+}  // namespace
+
+struct Renderer3D::Impl {
+  GLuint meshProgram = 0, skyProgram = 0, shadowProgram = 0;
+  Uniforms u{};
+  GLint skyTop = -1, skyBottom = -1;
+  GLint shadowViewProj = -1, shadowCameraPos = -1, shadowFogRange = -1;
+  GLuint emptyVao = 0;
+  GLuint shadowVao = 0, shadowVbo = 0, shadowIbo = 0;
+  std::size_t shadowVboBytes = 0, shadowIboBytes = 0;
+
+  std::unordered_map<std::uint64_t, GpuMesh> meshes;
+  detail::TextureCache textures;
+  std::uint64_t frame = 0;
+
+  glm::ivec2 viewport{1, 1};
+  glm::vec3 skyTopColor{0.5f, 0.75f, 1.0f}, skyBottomColor{0.85f, 0.93f, 1.0f};
+  std::vector<DrawItem> items;
+  std::vector<std::pair<float, std::size_t>> opaqueOrder, blendedOrder;
+  std::vector<GpuVertex> vertexScratch;
+  std::vector<std::uint32_t> indexScratch;
+  std::vector<ShadowVertex> shadowVertices;
+  std::vector<std::uint16_t> shadowIndices;
+  Renderer3DStats stats;
+  bool inFrame = false;
+
+  ~Impl() {
+    for (auto& [id, gpu] : meshes) Release(gpu);
+    glDeleteVertexArrays(1, &emptyVao);
+    glDeleteVertexArrays(1, &shadowVao);
+    glDeleteBuffers(1, &shadowVbo);
+    glDeleteBuffers(1, &shadowIbo);
+    glDeleteProgram(meshProgram);
+    glDeleteProgram(skyProgram);
+    glDeleteProgram(shadowProgram);
+  }
+
+  static void Release(GpuMesh& gpu) {
+    glDeleteVertexArrays(1, &gpu.vao);
+    glDeleteBuffers(1, &gpu.vbo);
+    glDeleteBuffers(1, &gpu.ibo);
+  }
+
+  // Writes `bytes` into `buffer`, reallocating only when it is too small.
+  void Fill(GLenum target, GLuint buffer, std::size_t& capacity, const void* data,
+            std::size_t bytes, GLenum usage) {
+    glBindBuffer(target, buffer);
+    if (bytes > capacity) {
+      glBufferData(target, static_cast<GLsizeiptr>(bytes), data, usage);
+      capacity = bytes;
+      ++stats.bufferAllocations;
+    } else if (bytes > 0) {
+      glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+    }
+  }
+
+  // The GPU copy of `mesh`, uploaded when its version changed; nullptr when not drawable.
+  const GpuMesh* Prepare(const Mesh& mesh) {
+    auto [it, inserted] = meshes.try_emplace(mesh.Id());
+    GpuMesh& gpu = it->second;
+    gpu.lastUsed = frame;
+    if (inserted) {
+      glGenVertexArrays(1, &gpu.vao);
+      glGenBuffers(1, &gpu.vbo);
+      glGenBuffers(1, &gpu.ibo);
+      glBindVertexArray(gpu.vao);
+      glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.ibo);
+      const auto stride = static_cast<GLsizei>(sizeof(GpuVertex));
+      glEnableVertexAttribArray(0);
+      glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(offsetof(GpuVertex, position)));
+      glEnableVertexAttribArray(1);
+      glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(offsetof(GpuVertex, normal)));
+      glEnableVertexAttribArray(2);
+      glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(offsetof(GpuVertex, color)));
+      glEnableVertexAttribArray(3);
+      glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(offsetof(GpuVertex, uv)));
+      glBindVertexArray(0);
+    }
+    if (gpu.version == mesh.Version()) return gpu.drawable ? &gpu : nullptr;
+    gpu.version = mesh.Version();
+
+    const std::string problem = mesh.Validate();
+    if (!problem.empty()) {
+      Debug::Log("Renderer3D: mesh '" + mesh.name + "' not drawn: " + problem);
+      gpu.drawable = false;
+      return nullptr;
+    }
+    const auto& vertices = mesh.Vertices();
+    const auto& normals = mesh.Normals();
+    const auto& colors = mesh.Colors();
+    const auto& uvs = mesh.Uvs();
+    vertexScratch.resize(vertices.size());
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+      GpuVertex& v = vertexScratch[i];
+      const glm::vec3 n = normals.empty() ? glm::vec3(0, 1, 0) : normals[i];
+      const glm::vec4 c = colors.empty() ? glm::vec4(1.0f) : colors[i];
+      const glm::vec2 t = uvs.empty() ? glm::vec2(0.0f) : uvs[i];
+      v = {{vertices[i].x, vertices[i].y, vertices[i].z},
+           {n.x, n.y, n.z},
+           {c.r, c.g, c.b, c.a},
+           {t.x, t.y}};
+    }
+    const auto& triangles = mesh.Triangles();
+    indexScratch.assign(triangles.begin(), triangles.end());
+    glBindVertexArray(gpu.vao);
+    Fill(GL_ARRAY_BUFFER, gpu.vbo, gpu.vertexBytes, vertexScratch.data(),
+         vertexScratch.size() * sizeof(GpuVertex), GL_DYNAMIC_DRAW);
+    Fill(GL_ELEMENT_ARRAY_BUFFER, gpu.ibo, gpu.indexBytes, indexScratch.data(),
+         indexScratch.size() * sizeof(std::uint32_t), GL_DYNAMIC_DRAW);
+    glBindVertexArray(0);
+    gpu.indexCount = static_cast<GLsizei>(indexScratch.size());
+    gpu.drawable = gpu.indexCount > 0;
+    ++stats.meshUploads;
+    return gpu.drawable ? &gpu : nullptr;
+  }
+
+  void DrawMesh(const DrawItem& item) {
+    const glm::mat3 linear(item.model);
+    const float det = glm::determinant(linear);
+    if (!(std::abs(det) > 1e-12f)) {
+      ++stats.itemsSkipped;
+      return;
+    }
+    const GpuMesh* gpu = Prepare(*item.mesh);
+    if (!gpu) {
+      ++stats.itemsSkipped;
+      return;
+    }
+    const Material& material = *item.material;
+    // Our view mirrors z, so front faces reach the rasteriser clockwise; a mirroring model
+    // matrix turns them back.
+    glFrontFace(det > 0 ? GL_CW : GL_CCW);
+    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(linear));
+    glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(item.model));
+    glUniformMatrix3fv(u.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
+    glUniform4fv(u.color, 1, glm::value_ptr(material.color));
+    glUniform1i(u.unlit, material.unlit ? 1 : 0);
+    if (material.texture) {
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, textures.Get(*material.texture, frame));
+      glUniform1i(u.textured, 1);
+    } else {
+      glUniform1i(u.textured, 0);
+    }
+    glBindVertexArray(gpu->vao);
+    glDrawElements(GL_TRIANGLES, gpu->indexCount, GL_UNSIGNED_INT, nullptr);
+    ++stats.drawCalls;
+    ++stats.itemsDrawn;
+  }
+
+  void DrawShadows(const glm::mat4& viewProj, const CameraData& camera, const FogData& fog) {
+    shadowVertices.clear();
+    shadowIndices.clear();
+    for (const DrawItem& item : items) {
+      if (!item.castsBlobShadow || item.shadowRadius <= 0.0f || !item.mesh || !item.material)
+        continue;
+      if (shadowVertices.size() + 4 > 65535) break;
+      const glm::vec3 centre =
+          glm::vec3(item.model * glm::vec4(item.mesh->GetBounds().Center(), 1));
+      const float r = item.shadowRadius;
+      const float y = item.shadowGroundY;
+      const auto base = static_cast<std::uint16_t>(shadowVertices.size());
+      shadowVertices.push_back({{centre.x - r, y, centre.z - r}, {-1, -1}});
+      shadowVertices.push_back({{centre.x - r, y, centre.z + r}, {-1, 1}});
+      shadowVertices.push_back({{centre.x + r, y, centre.z + r}, {1, 1}});
+      shadowVertices.push_back({{centre.x + r, y, centre.z - r}, {1, -1}});
+      for (int k : {0, 1, 2, 0, 2, 3})
+        shadowIndices.push_back(static_cast<std::uint16_t>(base + k));
+      ++stats.blobShadows;
+    }
+    if (shadowIndices.empty()) return;
+    glUseProgram(shadowProgram);
+    glUniformMatrix4fv(shadowViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform3fv(shadowCameraPos, 1, glm::value_ptr(camera.position));
+    glUniform2f(shadowFogRange, fog.start, fog.end);
+    glBindVertexArray(shadowVao);
+    Fill(GL_ARRAY_BUFFER, shadowVbo, shadowVboBytes, shadowVertices.data(),
+         shadowVertices.size() * sizeof(ShadowVertex), GL_STREAM_DRAW);
+    Fill(GL_ELEMENT_ARRAY_BUFFER, shadowIbo, shadowIboBytes, shadowIndices.data(),
+         shadowIndices.size() * sizeof(std::uint16_t), GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(shadowIndices.size()), GL_UNSIGNED_SHORT,
+                   nullptr);
+    glBindVertexArray(0);
+    ++stats.drawCalls;
+  }
+};
+
+Renderer3D::Renderer3D() : impl_(std::make_unique<Impl>()) {}
+Renderer3D::~Renderer3D() = default;
+
+std::unique_ptr<Renderer3D> Renderer3D::Create(std::string* error) {
+  std::unique_ptr<Renderer3D> r(new Renderer3D());
+  Impl& m = *r->impl_;
+  std::string why;
+  m.meshProgram = detail::BuildProgram(kMeshVertex, kMeshFragment, &why);
+  if (m.meshProgram) m.skyProgram = detail::BuildProgram(kSkyVertex, kSkyFragment, &why);
+  if (m.skyProgram) m.shadowProgram = detail::BuildProgram(kShadowVertex, kShadowFragment, &why);
+  if (!m.shadowProgram) {
+    Debug::Log("Renderer3D: " + why);
+    if (error) *error = why;
+    return nullptr;
+  }
+  const GLuint p = m.meshProgram;
+  m.u = {glGetUniformLocation(p, "uModel"),        glGetUniformLocation(p, "uViewProj"),
+         glGetUniformLocation(p, "uNormalMatrix"), glGetUniformLocation(p, "uColor"),
+         glGetUniformLocation(p, "uUnlit"),        glGetUniformLocation(p, "uTextured"),
+         glGetUniformLocation(p, "uTexture"),      glGetUniformLocation(p, "uLightDir"),
+         glGetUniformLocation(p, "uLightColor"),   glGetUniformLocation(p, "uAmbient"),
+         glGetUniformLocation(p, "uCameraPos"),    glGetUniformLocation(p, "uFogColor"),
+         glGetUniformLocation(p, "uFogRange")};
+  m.skyTop = glGetUniformLocation(m.skyProgram, "uTop");
+  m.skyBottom = glGetUniformLocation(m.skyProgram, "uBottom");
+  m.shadowViewProj = glGetUniformLocation(m.shadowProgram, "uViewProj");
+  m.shadowCameraPos = glGetUniformLocation(m.shadowProgram, "uCameraPos");
+  m.shadowFogRange = glGetUniformLocation(m.shadowProgram, "uFogRange");
+  glGenVertexArrays(1, &m.emptyVao);
+  glGenVertexArrays(1, &m.shadowVao);
+  glGenBuffers(1, &m.shadowVbo);
+  glGenBuffers(1, &m.shadowIbo);
+  glBindVertexArray(m.shadowVao);
+  glBindBuffer(GL_ARRAY_BUFFER, m.shadowVbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.shadowIbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ShadowVertex),
+                        reinterpret_cast<const void*>(offsetof(ShadowVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ShadowVertex),
+                        reinterpret_cast<const void*>(offsetof(ShadowVertex, local)));
+  glBindVertexArray(0);
+  return r;
+}
+
+void Renderer3D::BeginFrame(glm::ivec2 viewportSize, glm::vec3 skyTop, glm::vec3 skyBottom) {
+  Impl& m = *impl_;
+  if (m.inFrame) Debug::Log("Renderer3D: BeginFrame without EndFrame; earlier items dropped");
+  m.inFrame = true;
+  m.items.clear();
+  m.viewport = glm::max(viewportSize, glm::ivec2(1));
+  m.skyTopColor = skyTop;
+  m.skyBottomColor = skyBottom;
+}
+
+void Renderer3D::Draw(const DrawItem& item) { impl_->items.push_back(item); }
+
+void Renderer3D::EndFrame(const CameraData& camera, const LightData& light, const FogData& fog) {
+  Impl& m = *impl_;
+  m.inFrame = false;
+  ++m.frame;
+  m.stats = Renderer3DStats{};
+
+  glViewport(0, 0, m.viewport.x, m.viewport.y);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(m.skyBottomColor.r, m.skyBottomColor.g, m.skyBottomColor.b, 1.0f);
+  glClearDepthf(1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  // Sky.
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glUseProgram(m.skyProgram);
+  glUniform3fv(m.skyTop, 1, glm::value_ptr(m.skyTopColor));
+  glUniform3fv(m.skyBottom, 1, glm::value_ptr(m.skyBottomColor));
+  glBindVertexArray(m.emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++m.stats.drawCalls;
+
+  // Sort: opaque front to back (less overdraw), blended back to front; queue first.
+  m.opaqueOrder.clear();
+  m.blendedOrder.clear();
+  for (std::size_t i = 0; i < m.items.size(); ++i) {
+    const DrawItem& item = m.items[i];
+    if (!item.mesh || !item.material) {
+      ++m.stats.itemsSkipped;
+      continue;
+    }
+    const glm::vec3 centre = glm::vec3(item.model * glm::vec4(item.mesh->GetBounds().Center(), 1));
+    const float d = glm::distance(centre, camera.position);
+    (item.material->IsBlended() ? m.blendedOrder : m.opaqueOrder).emplace_back(d, i);
+  }
+  const auto queueOf = [&](std::size_t i) { return m.items[i].material->renderQueue; };
+  std::stable_sort(m.opaqueOrder.begin(), m.opaqueOrder.end(), [&](const auto& a, const auto& b) {
+    if (queueOf(a.second) != queueOf(b.second)) return queueOf(a.second) < queueOf(b.second);
+    return a.first < b.first;
+  });
+  std::stable_sort(m.blendedOrder.begin(), m.blendedOrder.end(), [&](const auto& a, const auto& b) {
+    if (queueOf(a.second) != queueOf(b.second)) return queueOf(a.second) < queueOf(b.second);
+    return a.first > b.first;
+  });
+
+  const glm::mat4 viewProj = camera.proj * camera.view;
+  const glm::vec3 lightDir =
+      glm::length(light.direction) > 1e-6f ? glm::normalize(light.direction) : glm::vec3(0, -1, 0);
+  glUseProgram(m.meshProgram);
+  glUniformMatrix4fv(m.u.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+  glUniform3fv(m.u.lightDir, 1, glm::value_ptr(lightDir));
+  glUniform3fv(m.u.lightColor, 1, glm::value_ptr(light.color));
+  glUniform3fv(m.u.ambient, 1, glm::value_ptr(light.ambient));
+  glUniform3fv(m.u.cameraPos, 1, glm::value_ptr(camera.position));
+  glUniform3fv(m.u.fogColor, 1, glm::value_ptr(fog.color));
+  glUniform2f(m.u.fogRange, fog.start, fog.end);
+  glUniform1i(m.u.texture, 0);
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  for (const auto& [d, i] : m.opaqueOrder) m.DrawMesh(m.items[i]);
+
+  // Shadows and blended geometry lie on or over surfaces already drawn: blend, keep depth,
+  // and pull them slightly toward the camera so decals on the floor win the depth test.
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-1.0f, -1.0f);
+  glDisable(GL_CULL_FACE);
+  m.DrawShadows(viewProj, camera, fog);
+
+  glUseProgram(m.meshProgram);
+  glEnable(GL_CULL_FACE);
+  for (const auto& [d, i] : m.blendedOrder) m.DrawMesh(m.items[i]);
+
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
+  glBindVertexArray(0);
+
+  for (auto it = m.meshes.begin(); it != m.meshes.end();) {
+    if (m.frame - it->second.lastUsed > kMaxIdleFrames) {
+      Impl::Release(it->second);
+      it = m.meshes.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  m.textures.Evict(m.frame, kMaxIdleFrames);
+  m.stats.cachedMeshes = static_cast<int>(m.meshes.size());
+  m.items.clear();
+}
+
+const Renderer3DStats& Renderer3D::LastFrameStats() const { return impl_->stats; }
+
+}  // namespace tov
