@@ -1,0 +1,158 @@
+#include "platform/render/components.h"
+
+#include <vector>
+
+#include "platform/render/image.h"
+#include "platform/render/renderer2d.h"
+#include "platform/render/renderer3d.h"
+#include "platform/render/screen_capture.h"
+#include "platform/render/window.h"
+
+namespace tov {
+
+namespace {
+
+struct GraphicsState {
+  Window* window = nullptr;
+  Renderer3D* r3d = nullptr;
+  Renderer2D* r2d = nullptr;
+  std::vector<std::function<void(const Image&)>> captures;
+};
+
+GraphicsState& G() {
+  static GraphicsState g;
+  return g;
+}
+
+void DrawWorld() {
+  GraphicsState& g = G();
+  if (!g.window || !g.r3d) return;
+  glm::ivec2 size = g.window->DrawableSize();
+  g.r3d->BeginFrame(size, RenderSettings::skyTop, RenderSettings::skyBottom);
+  Camera* cam = Camera::main();
+  if (!cam) {
+    g.r3d->EndFrame(CameraData{}, LightData{}, FogData{});
+    return;
+  }
+  for (MeshRenderer* r : FindObjectsOfType<MeshRenderer>()) {
+    auto* filter = r->GetComponent<MeshFilter>();
+    const Material* m = r->drawnMaterial();
+    if (!filter || !filter->mesh || !m) continue;
+    DrawItem item;
+    item.mesh = filter->mesh.get();
+    item.model = r->transform()->localToWorldMatrix();
+    item.material = m;
+    item.castsBlobShadow = r->castsBlobShadow;
+    item.shadowRadius = r->shadowRadius;
+    item.shadowGroundY = r->shadowGroundY;
+    g.r3d->Draw(item);
+  }
+  LightData light;
+  light.ambient = RenderSettings::ambient;
+  if (Light* l = FindObjectOfType<Light>()) {
+    light.direction = l->transform()->forward();
+    light.color = l->color * l->intensity;
+  }
+  FogData fog{RenderSettings::fogColor, RenderSettings::fogStart, RenderSettings::fogEnd};
+  g.r3d->EndFrame(cam->Data(size), light, fog);
+}
+
+void RunCaptures() {
+  GraphicsState& g = G();
+  if (g.captures.empty()) return;
+  auto pending = std::move(g.captures);
+  g.captures.clear();
+  Image frame = g.window ? ScreenCapture::ReadFrame(*g.window) : Image{};
+  for (auto& done : pending) World::Guard("screen capture", [&] { done(frame); });
+}
+
+void EnsureSystems() {
+  World::AddSystem("render-world", SystemPhase::Render, Graphics::kWorldOrder, DrawWorld);
+  World::AddSystem("render-capture", SystemPhase::Render, Graphics::kCaptureOrder, RunCaptures);
+}
+
+}  // namespace
+
+MeshRenderer::MeshRenderer(const MeshRenderer& other)
+    : Behaviour(other),
+      sharedMaterial(other.sharedMaterial),
+      castsBlobShadow(other.castsBlobShadow),
+      shadowRadius(other.shadowRadius),
+      shadowGroundY(other.shadowGroundY),
+      own_(other.own_ ? std::make_shared<Material>(*other.own_) : nullptr) {}
+
+Material* MeshRenderer::material() {
+  if (!own_) own_ = sharedMaterial ? std::make_shared<Material>(*sharedMaterial) : std::make_shared<Material>();
+  return own_.get();
+}
+
+Camera* Camera::main() {
+  Camera* first = nullptr;
+  for (Camera* c : FindObjectsOfType<Camera>()) {
+    if (c->gameObject()->CompareTag("MainCamera")) return c;
+    if (!first) first = c;
+  }
+  return first;
+}
+
+CameraData Camera::Data(glm::ivec2 viewportSize) const {
+  CameraData d;
+  Transform* t = transform();
+  d.position = t->position();
+  d.view = MakeViewMatrix(d.position, t->rotation());
+  float aspect = viewportSize.y > 0 ? float(viewportSize.x) / float(viewportSize.y) : 16.0f / 9.0f;
+  d.proj = MakePerspective(fieldOfView, aspect, nearClipPlane, farClipPlane);
+  return d;
+}
+
+glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {
+  glm::ivec2 size = Graphics::ScreenSize();
+  ScreenPoint p = WorldToScreen(Data(size), world, size);
+  return {p.pixel.x, p.pixel.y, p.inFront ? p.depth : -p.depth};
+}
+
+void Graphics::Attach(Window* window, Renderer3D* renderer3D, Renderer2D* renderer2D) {
+  EnsureSystems();
+  G().window = window;
+  G().r3d = renderer3D;
+  G().r2d = renderer2D;
+}
+
+void Graphics::Detach() {
+  G().window = nullptr;
+  G().r3d = nullptr;
+  G().r2d = nullptr;
+  G().captures.clear();
+}
+
+bool Graphics::HasWindow() { return G().window != nullptr; }
+Window* Graphics::window() { return G().window; }
+Renderer2D* Graphics::renderer2D() { return G().r2d; }
+
+glm::ivec2 Graphics::ScreenSize() {
+  return G().window ? G().window->DrawableSize() : glm::ivec2(1920, 1080);
+}
+
+void Graphics::RequestCapture(std::function<void(const Image&)> done) {
+  EnsureSystems();
+  G().captures.push_back(std::move(done));
+}
+
+bool Graphics::CaptureScreenshot(const std::string& fileName) {
+  if (fileName.empty() || fileName.find('/') != std::string::npos ||
+      fileName.find('\\') != std::string::npos || fileName == "." || fileName == "..") {
+    Debug::Log("Screenshot refused: '" + fileName + "' is not a plain file name");
+    return false;
+  }
+  if (!HasWindow()) {
+    Debug::Log("Screenshot of '" + fileName + "' skipped: there is no window");
+    return false;
+  }
+  std::string path = Paths::InDataDir(fileName);
+  RequestCapture([path](const Image& frame) {
+    if (!WritePng(path, frame)) Debug::Log("Could not write the screenshot " + path);
+  });
+  return true;
+}
+
+}  // namespace tov

@@ -1,0 +1,101 @@
+#pragma once
+// The rendering components: a mesh holder, a renderer with shared and own materials, the
+// camera and the light, and the graphics hub that draws them once a window exists.
+// Headless, the same objects hold the same data and nothing is drawn.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/core/engine.h"
+#include "platform/render/image.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+#include "platform/render/view_math.h"
+
+namespace tov {
+
+class Window;
+class Renderer3D;
+class Renderer2D;
+
+class MeshFilter : public Component {
+ public:
+  std::shared_ptr<Mesh> mesh;
+};
+
+class MeshRenderer : public Behaviour {
+ public:
+  MeshRenderer() = default;
+  // A copy gets its own copy of an own material, never the original's.
+  MeshRenderer(const MeshRenderer& other);
+
+  std::shared_ptr<Material> sharedMaterial;
+  // The renderer's own instance: made from the shared material on first use, after which
+  // changes to it affect this renderer only.
+  Material* material();
+  bool hasOwnMaterial() const { return own_ != nullptr; }
+  // What will be drawn: the own instance if there is one, else the shared material.
+  const Material* drawnMaterial() const { return own_ ? own_.get() : sharedMaterial.get(); }
+
+  bool castsBlobShadow = false;
+  float shadowRadius = 0.5f;
+  float shadowGroundY = 0.0f;
+
+ private:
+  std::shared_ptr<Material> own_;
+};
+
+class Camera : public Behaviour {
+ public:
+  float fieldOfView = 60.0f;  // vertical, degrees
+  float nearClipPlane = 0.3f;
+  float farClipPlane = 300.0f;
+
+  // The first enabled camera tagged "MainCamera", else the first enabled camera.
+  static Camera* main();
+  CameraData Data(glm::ivec2 viewportSize) const;
+  // Pixels from the top-left, y down.
+  glm::vec3 WorldToScreenPoint(const glm::vec3& world) const;
+};
+
+class Light : public Behaviour {
+ public:
+  glm::vec3 color{1.0f};
+  float intensity = 1.0f;
+  // The light travels along the object's forward axis.
+};
+
+// Scene-wide look: sky gradient, ambient light and fog.
+struct RenderSettings {
+  inline static glm::vec3 skyTop{0.47f, 0.75f, 0.98f};
+  inline static glm::vec3 skyBottom{0.86f, 0.94f, 1.0f};
+  inline static glm::vec3 ambient{0.45f};
+  inline static glm::vec3 fogColor{0.86f, 0.94f, 1.0f};
+  inline static float fogStart = 45.0f;
+  inline static float fogEnd = 140.0f;  // <= start: no fog
+};
+
+// The drawing side of the engine. Without Attach (headless) nothing is drawn and captures
+// report failure.
+struct Graphics {
+  static void Attach(Window* window, Renderer3D* renderer3D, Renderer2D* renderer2D);
+  static void Detach();
+  static bool HasWindow();
+  static Window* window();
+  static Renderer2D* renderer2D();
+  // Drawable size in pixels (the reference 1920x1080 when headless).
+  static glm::ivec2 ScreenSize();
+
+  // Reads the finished frame at the end of this frame (after the interface is drawn).
+  static void RequestCapture(std::function<void(const Image&)> done);
+  // Writes the finished frame as PNG into the data folder at the end of the frame. The name
+  // must be a plain file name. False (logged) when it is not, or when there is no window.
+  static bool CaptureScreenshot(const std::string& fileName);
+
+  // Render order of the phase's systems: the world first, the interface on top, then captures.
+  static constexpr int kWorldOrder = 0;
+  static constexpr int kInterfaceOrder = 100;
+  static constexpr int kCaptureOrder = 200;
+};
+
+}  // namespace tov
