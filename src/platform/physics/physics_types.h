@@ -1,0 +1,104 @@
+#pragma once
+// Plain value types of the physics layer. Units are metres, y is up. Nothing here knows
+// about Bullet: the collider components of the engine wrap these.
+#include <compare>
+#include <cstdint>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace tov {
+
+// Handle of a body in a PhysicsWorld. Ids are never reused, so ascending id order is
+// creation order; value 0 means "no body".
+struct BodyId {
+  std::uint32_t value = 0;
+  constexpr bool Valid() const { return value != 0; }
+  friend constexpr auto operator<=>(BodyId, BodyId) = default;
+};
+
+// One bit per layer 0..31.
+using LayerMask = std::uint32_t;
+inline constexpr LayerMask kAllLayers = 0xFFFFFFFFu;
+inline constexpr int kLayerCount = 32;
+constexpr LayerMask LayerBit(int layer) { return LayerMask{1} << (layer & 31); }
+
+enum class ShapeKind : std::uint8_t { Box, Sphere, Capsule, Mesh };
+
+// A collider shape in the body's local space (before the body's scale).
+struct ShapeDesc {
+  ShapeKind kind = ShapeKind::Box;
+  glm::vec3 center{0.0f};
+  glm::vec3 size{1.0f};  // Box: full edge lengths
+  float radius = 0.5f;   // Sphere, Capsule
+  float height = 2.0f;   // Capsule: end to end, both caps included
+  int direction = 1;     // Capsule axis: 0 = x, 1 = y, 2 = z
+  // Mesh (static bodies only): triangle list, three indices per triangle.
+  std::vector<glm::vec3> vertices;
+  std::vector<std::uint32_t> indices;
+
+  static ShapeDesc Box(glm::vec3 center, glm::vec3 size);
+  static ShapeDesc Sphere(glm::vec3 center, float radius);
+  static ShapeDesc Capsule(glm::vec3 center, float radius, float height, int direction = 1);
+  static ShapeDesc Mesh(std::vector<glm::vec3> vertices, std::vector<std::uint32_t> indices);
+};
+
+struct BodyDesc {
+  ShapeDesc shape;
+  glm::vec3 position{0.0f};
+  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  // Lossy scale: exact on boxes and meshes; a sphere's radius scales by the largest
+  // absolute component; a capsule's radius by the larger of its two cross-axis components
+  // and its height by its axis component.
+  glm::vec3 scale{1.0f};
+  int layer = 0;  // 0..31
+  bool isTrigger = false;
+  bool enabled = true;
+  // Static bodies are expected not to move (they go into the fast ray tree); moving them
+  // still works but rebuilds that tree on the next query.
+  bool isStatic = false;
+  std::uint64_t userData = 0;
+};
+
+enum class QueryTriggers : std::uint8_t { Collide, Ignore };
+
+struct RayHit {
+  glm::vec3 point{0.0f};
+  glm::vec3 normal{0.0f};  // unit, facing the ray origin
+  float distance = 0.0f;   // along the normalised direction
+  BodyId body;
+};
+
+enum class TriggerPhase : std::uint8_t { Enter, Stay, Exit };
+
+struct TriggerEvent {
+  TriggerPhase phase = TriggerPhase::Enter;
+  BodyId trigger;  // the body that is a trigger
+  BodyId other;    // the body inside it (may be a trigger too)
+  friend bool operator==(const TriggerEvent&, const TriggerEvent&) = default;
+};
+
+// Character capsule, upright (y axis); all lengths in metres.
+struct CapsuleParams {
+  float radius = 0.5f;
+  float height = 2.0f;             // end to end, caps included
+  float stepOffset = 0.3f;         // tallest ledge climbed without a jump
+  float slopeLimitDegrees = 45.0f; // steepest ground walked up
+  float skinWidth = 0.02f;         // gap kept to every surface
+};
+
+namespace CollisionFlag {
+inline constexpr std::uint8_t None = 0;
+inline constexpr std::uint8_t Sides = 1;
+inline constexpr std::uint8_t Above = 2;
+inline constexpr std::uint8_t Below = 4;
+}  // namespace CollisionFlag
+
+struct CharacterMoveResult {
+  glm::vec3 position{0.0f};  // new capsule centre
+  std::uint8_t flags = CollisionFlag::None;
+  bool Grounded() const { return (flags & CollisionFlag::Below) != 0; }
+};
+
+}  // namespace tov

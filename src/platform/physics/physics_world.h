@@ -1,0 +1,102 @@
+#pragma once
+// The collision world: colliders, layer filtering, ray and sphere queries, trigger
+// contacts and the character controller's collide-and-slide. No rigid-body dynamics.
+//
+// Rays against static bodies go through our own bounding volume hierarchy with exact
+// primitive tests; moving bodies sit in a second small tree rebuilt lazily after they
+// move. Both use the same exact tests, so a ray's answer never depends on whether a body
+// is static. Trigger contacts and character sweeps go through Bullet, which holds every
+// enabled body.
+//
+// Single-threaded: every call, queries included, comes from one thread (queries rebuild a
+// tree lazily after changes).
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/physics/layer_matrix.h"
+#include "platform/physics/physics_types.h"
+
+namespace tov {
+
+class PhysicsWorld {
+ public:
+  PhysicsWorld();
+  ~PhysicsWorld();
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+  PhysicsWorld(PhysicsWorld&&) noexcept;
+  PhysicsWorld& operator=(PhysicsWorld&&) noexcept;
+
+  // Bad shape data (negative sizes, out-of-range indices, a moving mesh, a layer outside
+  // 0..31) is logged and repaired; Add always returns a valid id.
+  BodyId Add(const BodyDesc& desc);
+  // Unknown ids are ignored (logged). Pairs that the body was in end with an Exit event
+  // on the next StepTriggers.
+  void Remove(BodyId id);
+  bool Contains(BodyId id) const;
+  std::size_t BodyCount() const;
+
+  void SetTransform(BodyId id, const glm::vec3& position, const glm::quat& rotation,
+                    const glm::vec3& scale);
+  void SetEnabled(BodyId id, bool enabled);
+  void SetLayer(BodyId id, int layer);
+  void SetTrigger(BodyId id, bool isTrigger);
+
+  // Read back what a body was given (nullptr for an unknown id).
+  const BodyDesc* Desc(BodyId id) const;
+
+  LayerMatrix& Layers() { return layers_; }
+  const LayerMatrix& Layers() const { return layers_; }
+  void IgnoreLayerCollision(int a, int b, bool ignore = true) {
+    layers_.IgnoreLayerCollision(a, b, ignore);
+  }
+
+  // Closest hit along `direction` (any length; zero or non-finite gives no hit) within
+  // `maxDistance` (may be infinite). A ray that starts inside a box, sphere or capsule
+  // passes out of it without hitting it; mesh triangles are two-sided.
+  std::optional<RayHit> Raycast(const glm::vec3& origin, const glm::vec3& direction,
+                                float maxDistance = std::numeric_limits<float>::infinity(),
+                                LayerMask layerMask = kAllLayers,
+                                QueryTriggers triggers = QueryTriggers::Collide) const;
+
+  // Bodies that overlap or touch the sphere, in ascending id (creation) order.
+  std::vector<BodyId> OverlapSphere(const glm::vec3& center, float radius,
+                                    LayerMask layerMask = kAllLayers,
+                                    QueryTriggers triggers = QueryTriggers::Collide) const;
+  // The same into a caller-owned buffer (cleared first), for per-frame use.
+  void OverlapSphere(const glm::vec3& center, float radius, LayerMask layerMask,
+                     QueryTriggers triggers, std::vector<BodyId>& out) const;
+
+  // One fixed physics step of trigger contacts. A pair (trigger, other) counts when both
+  // are enabled, their layers interact in Layers(), they overlap or touch, and
+  // isMovingBody(trigger) or isMovingBody(other). Each tracked pair gives one event per
+  // step: Enter on its first step, Stay on each later one, Exit on the first step it no
+  // longer counts (apart, disabled, removed, layers ignored). Two triggers that overlap
+  // give two pairs. Events are sorted by (trigger, other). The returned buffer is reused
+  // by the next call.
+  const std::vector<TriggerEvent>& StepTriggers(const std::function<bool(BodyId)>& isMovingBody);
+
+  // Collide-and-slide of an upright capsule whose centre is at `position` by `motion`,
+  // against enabled non-trigger bodies on `layerMask`, ignoring `ignoreBody` (the
+  // character's own collider). Pushes out of penetration first, climbs ledges up to
+  // stepOffset, treats ground steeper than the slope limit as wall, keeps skinWidth away
+  // from surfaces. Below = blocked from below (grounded), Sides, Above.
+  CharacterMoveResult CharacterMove(const CapsuleParams& capsule, const glm::vec3& position,
+                                    const glm::vec3& motion, LayerMask layerMask = kAllLayers,
+                                    BodyId ignoreBody = {});
+
+  class Impl;  // opaque; defined inside the physics folder
+
+ private:
+  std::unique_ptr<Impl> impl_;
+  LayerMatrix layers_;
+};
+
+}  // namespace tov

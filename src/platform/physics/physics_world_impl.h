@@ -1,0 +1,77 @@
+#pragma once
+// Private to src/platform/physics: the state behind PhysicsWorld, shared by its .cpp
+// files. Never include it from outside this folder (it brings in Bullet).
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <btBulletCollisionCommon.h>
+
+#include "platform/physics/physics_world.h"
+#include "platform/physics/ray_tree.h"
+
+namespace tov {
+
+struct PhysicsBody {
+  BodyId id;
+  BodyDesc desc;            // as given, repaired; mesh data kept for scale changes
+  bool inStaticTree = false;  // static bodies and every mesh
+  glm::vec3 builtScale{0.0f};  // scale the Bullet shape was made for
+  std::unique_ptr<btTriangleMesh> mesh;
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btCollisionObject> object;
+  bool inWorld = false;
+  std::vector<TreePrim> prims;  // world space: one prim, or one per mesh triangle
+};
+
+class PhysicsWorld::Impl {
+ public:
+  Impl();
+  ~Impl();
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
+  PhysicsBody* Find(BodyId id);
+  const PhysicsBody* Find(BodyId id) const;
+
+  void BuildShape(PhysicsBody& body);      // Bullet shape for the current scale
+  void PlaceObject(PhysicsBody& body);     // Bullet transform from the body transform
+  void BuildPrims(PhysicsBody& body);      // world-space prims from the body transform
+  void SetInWorld(PhysicsBody& body, bool in);
+  void TouchTrees(const PhysicsBody& body);  // geometry changed: rebuild its tree later
+  void PatchFlags(const PhysicsBody& body);  // layer/trigger/enabled changed
+  void RefreshTrees() const;
+
+  bool RaycastUnit(const glm::vec3& origin, const glm::vec3& dir, float maxDistance,
+                   LayerMask mask, bool ignoreTriggers, std::uint32_t ignoreBody,
+                   RayHit& out) const;
+
+  // Whether the character controller collides with this Bullet object.
+  bool Blocks(const btCollisionObject* object, LayerMask mask, std::uint32_t ignoreBody) const;
+
+  CharacterMoveResult Move(const CapsuleParams& capsule, const glm::vec3& position,
+                           const glm::vec3& motion, LayerMask mask, std::uint32_t ignoreBody);
+
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btNullPairCache pairCache;  // no dynamics: pairs are found on demand
+  btDbvtBroadphase broadphase{&pairCache};
+  btCollisionWorld world{&dispatcher, &broadphase, &config};
+
+  std::vector<std::unique_ptr<PhysicsBody>> bodies;  // index = id - 1; removed = null
+  std::size_t live = 0;
+
+  mutable RayTree staticTree;
+  mutable RayTree movingTree;
+  mutable bool staticDirty = false;
+  mutable bool movingDirty = false;
+
+  // Trigger pairs (trigger id, other id) of the last step, sorted.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> nextPairs;
+  std::vector<std::uint32_t> candidates;
+  std::vector<std::int8_t> movingCache;
+  std::vector<TriggerEvent> events;
+};
+
+}  // namespace tov

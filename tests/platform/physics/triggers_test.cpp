@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "platform/core/log.h"
+#include "platform/physics/physics_world.h"
+
+namespace tov {
+namespace {
+
+using Events = std::vector<TriggerEvent>;
+
+// A trigger box at the origin and a small "player" box that the test moves around.
+class Triggers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Debug::SetEcho(false);
+    BodyDesc t;
+    t.shape = ShapeDesc::Box({0, 0, 0}, {2, 2, 2});
+    t.isTrigger = true;
+    t.isStatic = true;
+    t.layer = 1;
+    trigger = world.Add(t);
+    BodyDesc p;
+    p.shape = ShapeDesc::Capsule({0, 0, 0}, 0.3f, 1.0f, 1);
+    p.position = {5, 0, 0};
+    p.layer = 2;
+    player = world.Add(p);
+    moving.insert(player);
+  }
+
+  void MovePlayer(glm::vec3 pos) { world.SetTransform(player, pos, glm::quat(1, 0, 0, 0), {1, 1, 1}); }
+
+  Events Step() {
+    return world.StepTriggers([this](BodyId id) { return moving.count(id) > 0; });
+  }
+
+  TriggerEvent Ev(TriggerPhase phase) const { return {phase, trigger, player}; }
+
+  PhysicsWorld world;
+  BodyId trigger, player;
+  std::set<BodyId> moving;
+};
+
+TEST_F(Triggers, EnterOnceStayEachStepExitWhenApart) {
+  EXPECT_TRUE(Step().empty());
+  MovePlayer({1.2f, 0, 0});  // capsule reaches x = 0.9: inside the box (x <= 1)
+  EXPECT_EQ(Step(), Events{Ev(TriggerPhase::Enter)});
+  EXPECT_EQ(Step(), Events{Ev(TriggerPhase::Stay)});
+  MovePlayer({0, 0.5f, 0});
+  EXPECT_EQ(Step(), Events{Ev(TriggerPhase::Stay)});
+  MovePlayer({1.4f, 0, 0});  // capsule surface at x = 1.1: apart, though bounds are close
+  EXPECT_EQ(Step(), Events{Ev(TriggerPhase::Exit)});
+  EXPECT_TRUE(Step().empty());
+}
+
+TEST_F(Triggers, NothingUnlessAMovingBodyIsInvolved) {
+  MovePlayer({0, 0, 0});
+  moving.clear();
+  EXPECT_TRUE(Step().empty());
+  // The trigger itself may be the moving one.
+  moving.insert(trigger);
+  EXPECT_EQ(Step(), Events{Ev(TriggerPhase::Enter)});
+  moving.clear();
+  EXPECT_EQ(Step(), Events{Ev(TriggerPhase::Exit)});
+}
+
+TEST_F(Triggers, DisablingEitherSideExitsAndEnablingEntersAgain) {
+  MovePlayer({0, 0, 0});
+  ASSERT_EQ(Step(), Events{Ev(TriggerPhase::Enter)});
+  for (BodyId side : {player, trigger}) {
+    world.SetEnabled(side, false);
+    EXPECT_EQ(Step(), Events{Ev(TriggerPhase::Exit)});
+    EXPECT_TRUE(Step().empty());
+    world.SetEnabled(side, true);
+    EXPECT_EQ(Step(), Events{Ev(TriggerPhase::Enter)});
+  }
+}
+
+TEST_F(Triggers, RemovedBodyExitsOnTheNextStep) {
+  MovePlayer({0, 0, 0});
+  ASSERT_EQ(Step(), Events{Ev(TriggerPhase::Enter)});
+  world.Remove(player);
+  EXPECT_EQ(Step(), Events{Ev(TriggerPhase::Exit)});
+  EXPECT_TRUE(Step().empty());
+}
+
+TEST_F(Triggers, LayerMatrixIsHonoured) {
+  MovePlayer({0, 0, 0});
+  world.IgnoreLayerCollision(1, 2);
+  EXPECT_TRUE(Step().empty());
+  world.IgnoreLayerCollision(1, 2, false);
+  EXPECT_EQ(Step(), Events{Ev(TriggerPhase::Enter)});
+  world.IgnoreLayerCollision(2, 1);  // either order
+  EXPECT_EQ(Step(), Events{Ev(TriggerPhase::Exit)});
+  world.IgnoreLayerCollision(2, 1, false);
+  world.SetLayer(player, 4);  // still interacts with 1
+  EXPECT_EQ(Step(), Events{Ev(TriggerPhase::Enter)});
+}
+
+TEST_F(Triggers, ManyPairsComeSortedAndTwoTriggersMakeTwoPairs) {
+  // A second, moving trigger sphere and a second moving solid, created after the first two.
+  BodyDesc s;
+  s.shape = ShapeDesc::Sphere({0, 0, 0}, 0.5f);
+  s.position = {0.5f, 0, 0};
+  s.isTrigger = true;
+  const BodyId sensor = world.Add(s);
+  BodyDesc b;
+  b.shape = ShapeDesc::Box({0, 0, 0}, {0.4f, 0.4f, 0.4f});
+  b.position = {-0.5f, 0, 0};
+  const BodyId crate = world.Add(b);
+  moving.insert(sensor);
+  moving.insert(crate);
+  MovePlayer({0.6f, 0, 0});
+  // trigger: touches player, sensor, crate. sensor (x 0..1): touches trigger, player; the
+  // crate (x -0.7..-0.3) is apart from it. Player and crate are no triggers.
+  const Events want = {
+      {TriggerPhase::Enter, trigger, player},
+      {TriggerPhase::Enter, trigger, sensor},
+      {TriggerPhase::Enter, trigger, crate},
+      {TriggerPhase::Enter, sensor, trigger},
+      {TriggerPhase::Enter, sensor, player},
+  };
+  EXPECT_EQ(Step(), want);
+  world.SetTransform(crate, {3, 0, 0}, glm::quat(1, 0, 0, 0), {1, 1, 1});
+  const Events next = {
+      {TriggerPhase::Stay, trigger, player},
+      {TriggerPhase::Stay, trigger, sensor},
+      {TriggerPhase::Exit, trigger, crate},
+      {TriggerPhase::Stay, sensor, trigger},
+      {TriggerPhase::Stay, sensor, player},
+  };
+  EXPECT_EQ(Step(), next);
+}
+
+}  // namespace
+}  // namespace tov
