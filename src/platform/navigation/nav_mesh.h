@@ -1,0 +1,62 @@
+#pragma once
+// A navigation mesh built once from a map's floors and obstacles, then only read.
+//
+// Threads: Build is a pure function (no shared state) and may run on any thread. A built
+// NavMesh is immutable; every const query may be called from several threads at once
+// (each call borrows a search object from a small internal pool). NavCrowd is a separate,
+// single-threaded object.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/navigation/nav_types.h"
+
+namespace tov {
+
+struct NavMeshData;  // Detour's mesh and the query pool, defined in the .cpp side
+
+class NavMesh {
+ public:
+  // Builds the mesh. On failure returns null, logs the reason and, if `error` is given,
+  // stores it there. Bad triangles (indices out of range, non-finite vertices) are
+  // skipped with a log line rather than failing the whole build.
+  static std::unique_ptr<NavMesh> Build(const NavMeshBuildInput& input,
+                                        std::string* error = nullptr);
+
+  ~NavMesh();
+  NavMesh(const NavMesh&) = delete;
+  NavMesh& operator=(const NavMesh&) = delete;
+
+  // Nearest point of the mesh to `point`, if one lies within `maxDistance` metres
+  // (straight-line distance: vertical and horizontal offsets both count).
+  std::optional<glm::vec3> SamplePosition(glm::vec3 point, float maxDistance) const;
+
+  // Shortest walkable path as a corner list. Both ends are first snapped onto the mesh
+  // (within kNavSnapHalfExtents); the corners start and end at the snapped points.
+  NavPath CalculatePath(glm::vec3 from, glm::vec3 to) const;
+  bool IsReachable(glm::vec3 from, glm::vec3 to) const;  // CalculatePath is Complete
+
+  // Walks a straight line over the mesh surface from `from` (snapped) toward `to`,
+  // stopping at the first edge of the mesh. A start off the mesh reports a hit at once.
+  NavRaycastHit Raycast(glm::vec3 from, glm::vec3 to) const;
+
+  // Settings the mesh was carved with.
+  const NavAgentSettings& Agent() const { return agent_; }
+  int PolygonCount() const;
+  // Triangles of the mesh surface, three vertices each (debug drawing and checks).
+  std::vector<glm::vec3> Triangles() const;
+
+  // For NavCrowd; opaque outside this folder.
+  NavMeshData& Data() const { return *data_; }
+
+ private:
+  NavMesh(std::unique_ptr<NavMeshData> data, NavAgentSettings agent);
+
+  std::unique_ptr<NavMeshData> data_;
+  NavAgentSettings agent_;
+};
+
+}  // namespace tov
