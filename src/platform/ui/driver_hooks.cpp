@@ -1,0 +1,77 @@
+#include "platform/ui/driver_hooks.h"
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/game_object.h"
+#include "platform/core/log.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas_group.h"
+#include "platform/ui/dropdown.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/image.h"
+#include "platform/ui/input_field.h"
+#include "platform/ui/joystick.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
+
+namespace tov::ui {
+
+bool Click(GameObject& object) {
+  if (!object.activeInHierarchy() || object.isBeingDestroyed()) return false;
+  LayoutRect rect;
+  ScreenMap map;
+  if (!LayoutOf(object, &rect, &map)) return false;
+  const PixelRect r = map.Apply(rect);
+  const ClickResult result =
+      EventSystem::current()->Click(glm::vec2(r.x + r.w * 0.5f, r.y + r.h * 0.5f), Input::kDriverPointer);
+  if (!result.acted || !result.handler) return false;
+  const Transform* target = result.handler->transform();
+  return object.transform() == target || object.transform()->IsChildOf(target);
+}
+
+bool Type(GameObject& object, std::string_view text) {
+  auto* field = object.GetComponent<InputField>();
+  if (!field || !object.activeInHierarchy() || !field->IsInteractable()) return false;
+  EventSystem::current()->SetSelectedGameObject(&object);
+  field->ActivateInputField();
+  field->text(std::string(text));
+  field->DeactivateInputField();
+  return true;
+}
+
+bool SelectDropdown(GameObject& object, int index) {
+  auto* dropdown = object.GetComponent<Dropdown>();
+  if (!dropdown || !object.activeInHierarchy() || !dropdown->IsInteractable()) return false;
+  if (index < 0 || index >= static_cast<int>(dropdown->options.size())) {
+    Debug::Log("SelectDropdown: " + object.name + " has no entry " + std::to_string(index));
+    return false;
+  }
+  dropdown->Hide();
+  EventSystem::current()->SetSelectedGameObject(&object);
+  dropdown->value(index);
+  return true;
+}
+
+bool SetJoystick(std::string_view name, float x, float y, bool held) {
+  Joystick* stick = Joystick::Find(name);
+  if (!stick) return false;
+  stick->SetAxes({x, y});
+  Joystick::isHeld = held;
+  return true;
+}
+
+void Inspect(GameObject& object, nlohmann::json& reply) {
+  if (auto* field = object.GetComponent<InputField>()) {
+    reply["text"] = field->text();
+  } else if (auto* text = object.GetComponent<Text>()) {
+    reply["text"] = text->text;
+  }
+  if (auto* image = object.GetComponent<Image>()) reply["fillAmount"] = image->fillAmount();
+  if (auto* control = object.GetComponent<Selectable>()) reply["interactable"] = control->interactable;
+  if (auto* group = object.GetComponent<CanvasGroup>()) reply["alpha"] = group->alpha();
+  if (auto* dropdown = object.GetComponent<Dropdown>()) reply["value"] = dropdown->value();
+}
+
+}  // namespace tov::ui

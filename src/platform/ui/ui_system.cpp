@@ -1,0 +1,91 @@
+#include "platform/ui/ui_system.h"
+
+#include "platform/core/world.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/input.h"
+#include "platform/ui/input_field.h"
+#include "platform/ui/joystick.h"
+#include "platform/ui/selectable.h"
+#include "platform/ui/ui_screen.h"
+#include "platform/ui/ui_walk.h"
+
+namespace tov::ui {
+namespace {
+
+UiPainter* gPainter = nullptr;
+
+void PaintNode(UiPainter& painter, const detail::WalkNode& node) {
+  for (const auto& c : node.object->components()) {
+    auto* g = dynamic_cast<Graphic*>(c.get());
+    if (!g || !g->enabled() || g->isBeingDestroyed()) continue;
+    PaintContext context{node.screen, node.map.scale, glm::vec4(1.0f)};
+    for (const auto& other : node.object->components()) {
+      auto* s = dynamic_cast<Selectable*>(other.get());
+      if (s && s->enabled() && s->TargetGraphic() == g) context.tint = s->CurrentTint();
+    }
+    g->Paint(painter, context);
+  }
+}
+
+}  // namespace
+
+void InstallSystems() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  World::AddSystem("ui.input", SystemPhase::Input, 100, [] { RunInputFrame(); });
+  World::AddSystem("ui.draw", SystemPhase::Render, 100, [] {
+    if (gPainter) DrawAll(*gPainter);
+  });
+  World::AddResetHook("ui", [] {
+    Input::Clear();
+    EventSystem::current()->Reset();
+    Joystick::isHeld = false;
+    UiScreen::SetSize(UiScreen::kDefaultSize);
+  });
+}
+
+void SetPainter(UiPainter* painter) {
+  InstallSystems();
+  gPainter = painter;
+}
+
+UiPainter* Painter() { return gPainter; }
+
+void DrawAll(UiPainter& painter) {
+  painter.BeginFrame(UiScreen::Size());
+  for (Canvas* canvas : Canvas::RootsInDrawOrder()) {
+    detail::WalkCanvas(
+        *canvas,
+        [&](const detail::WalkNode& node) {
+          // A faded-out group or an empty clip hides the whole subtree.
+          if (node.alpha <= 0.0f) return false;
+          if (node.clipped && (node.clip.w <= 0.0f || node.clip.h <= 0.0f)) return false;
+          if (node.ownMask) painter.PushClip(node.clip);
+          if (node.ownGroupAlpha < 1.0f) painter.PushAlpha(node.ownGroupAlpha);
+          PaintNode(painter, node);
+          return true;
+        },
+        [&](const detail::WalkNode& node) {
+          if (node.ownGroupAlpha < 1.0f) painter.PopAlpha();
+          if (node.ownMask) painter.PopClip();
+        });
+  }
+  painter.EndFrame();
+}
+
+void RunInputFrame() {
+  Input::BeginFrame();
+  EventSystem* events = EventSystem::current();
+  for (const PointerEvent& e : Input::FramePointerEvents()) events->Dispatch(e);
+  if (InputField* field = InputField::Focused()) {
+    if (!Input::inputString().empty()) field->Type(Input::inputString());
+    if (Input::GetKeyDown("backspace")) field->Backspace();
+    if (Input::GetKeyDown("return") || Input::GetKeyDown("escape")) field->DeactivateInputField();
+  } else {
+    Joystick::ApplyKeyboard();
+  }
+}
+
+}  // namespace tov::ui
