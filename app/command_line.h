@@ -19,7 +19,7 @@ struct Options {
   std::string difficulty;  // Easy | Medium | Hard
   long frames = -1;        // headless: frames to run (-1: the default)
   std::string validateMap;
-  std::string demoScene;   // a named look-development scene
+  std::string demoScene;  // a named look-development scene
 };
 
 // Parses argv; on a bad argument returns nullopt and sets `error`.

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "command_line.h"
+#include "driver_wiring.h"
 #include "platform/automation/driver.h"
 #include "platform/core/engine.h"
 #include "platform/prefs/prefs.h"
+#include "windowed.h"
 
 namespace {
 
@@ -29,6 +31,7 @@ int RunHeadless(const Options& options) {
   tov::World& world = tov::World::Get();
   if (options.drive) {
     tov::Driver driver([&](double dt) { world.Step(dt); });
+    tov::app::WireDriver(/*windowed=*/false);
     world.Step(tov::Driver::kFrameStep);  // activates the first scene before any command
     driver.Run(std::cin, std::cout);
     return 0;
@@ -70,7 +73,19 @@ int main(int argc, char** argv) {
 
   tov::Prefs::Open(tov::Paths::InDataDir("prefs.db"));
   StartFirstScene(options);
-  int status = RunHeadless(options);
+  int status = 0;
+  std::string windowError;
+  if (options.headless) {
+    status = RunHeadless(options);
+  } else if (!tov::app::RunWindowed(options, &windowError)) {
+    // No display (a server, a container, CI): still play the match headless and say so.
+    std::fprintf(stderr,
+                 "tovrane: no window could be opened (%s); running headless instead.\n"
+                 "tovrane: to see the game on a machine without a screen, run it under "
+                 "xvfb-run; --headless skips this attempt.\n",
+                 windowError.c_str());
+    status = RunHeadless(options);
+  }
   tov::World::Reset();
   tov::Prefs::Close();  // a normal quit saves
   return status;

@@ -1,0 +1,102 @@
+#include "driver_wiring.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "platform/automation/driver.h"
+#include "platform/core/engine.h"
+#include "platform/render/components.h"
+#include "platform/ui/driver_hooks.h"
+#include "platform/ui/input.h"
+
+namespace tov::app {
+
+using Json = Driver::Json;
+
+namespace {
+
+Json Fail(const std::string& error) { return Json{{"ok", false}, {"error", error}}; }
+
+GameObject* Target(const Json& request, Json* failure) {
+  std::string error;
+  GameObject* go = Driver::Resolve(request, &error);
+  if (!go) *failure = Fail(error);
+  return go;
+}
+
+void WireInterface() {
+  Driver::AddInspector("ui", [](GameObject& go, Json& reply) { ui::Inspect(go, reply); });
+  Driver::RegisterCommand("click", [](const Json& req) {
+    Json failure;
+    GameObject* go = Target(req, &failure);
+    if (!go) return failure;
+    return Json{{"ok", true}, {"clicked", ui::Click(*go)}};
+  });
+  Driver::RegisterCommand("type", [](const Json& req) {
+    Json failure;
+    GameObject* go = Target(req, &failure);
+    if (!go) return failure;
+    if (!req.contains("text") || !req["text"].is_string()) return Fail("\"text\" must be a string");
+    if (!ui::Type(*go, req["text"].get<std::string>()))
+      return Fail("'" + go->name + "' is not an editable input field");
+    return Json{{"ok", true}};
+  });
+  Driver::RegisterCommand("dropdown", [](const Json& req) {
+    Json failure;
+    GameObject* go = Target(req, &failure);
+    if (!go) return failure;
+    if (!req.contains("value") || !req["value"].is_number_integer())
+      return Fail("\"value\" must be an integer");
+    if (!ui::SelectDropdown(*go, req["value"].get<int>()))
+      return Fail("'" + go->name + "' has no usable drop-down entry " +
+                  std::to_string(req["value"].get<int>()));
+    return Json{{"ok", true}};
+  });
+  Driver::RegisterCommand("joystick", [](const Json& req) {
+    std::string name = req.value("name", std::string("PrimaryJoyStick"));
+    float x = req.value("x", 0.0f), y = req.value("y", 0.0f);
+    if (!std::isfinite(x) || !std::isfinite(y)) return Fail("\"x\" and \"y\" must be numbers");
+    if (!ui::SetJoystick(name, x, y, req.value("held", x != 0 || y != 0)))
+      return Fail("no enabled joystick named '" + name + "'");
+    return Json{{"ok", true}};
+  });
+  Driver::RegisterCommand("key", [](const Json& req) {
+    if (!req.contains("key") || !req["key"].is_string()) return Fail("\"key\" must be a string");
+    std::string key = req["key"].get<std::string>();
+    std::string state = req.value("state", std::string("tap"));
+    if (state == "down" || state == "tap") ui::Input::KeyDown(key);
+    if (state == "up" || state == "tap") ui::Input::KeyUp(key);
+    if (state != "down" && state != "up" && state != "tap")
+      return Fail("\"state\" is down, up or tap");
+    return Json{{"ok", true}};
+  });
+}
+
+void WireScreenshot(bool windowed) {
+  Driver::RegisterCommand("screenshot", [windowed](const Json& req) {
+    if (!windowed || !Graphics::HasWindow())
+      return Fail("\"screenshot\" needs a window (run without --headless)");
+    if (!req.contains("file") || !req["file"].is_string()) return Fail("\"file\" must be a path");
+    // The tester names the file; a relative name lands in the data folder.
+    std::filesystem::path path = req["file"].get<std::string>();
+    if (path.is_relative()) path = std::filesystem::path(Paths::DataDir()) / path;
+    std::string target = path.string();
+    Graphics::RequestCapture([target](const Image& frame) {
+      if (!WritePng(target, frame)) Debug::Log("Could not write the screenshot " + target);
+    });
+    return Json{{"ok", true}, {"file", target}, {"note", "written at the end of the next frame"}};
+  });
+}
+
+}  // namespace
+
+void WireDriver(bool windowed) {
+  WireInterface();
+  WireScreenshot(windowed);
+}
+
+void NotifyAppState(bool foreground) {
+  Debug::Log(std::string("Window ") + (foreground ? "restored" : "minimised or unfocused"));
+}
+
+}  // namespace tov::app
