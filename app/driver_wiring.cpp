@@ -5,6 +5,7 @@
 
 #include "platform/automation/driver.h"
 #include "platform/core/engine.h"
+#include "platform/navigation/nav_mesh_agent.h"
 #include "platform/render/components.h"
 #include "platform/ui/driver_hooks.h"
 #include "platform/ui/input.h"
@@ -91,6 +92,9 @@ void WireScreenshot(bool windowed) {
 }  // namespace
 
 void WireDriver(bool windowed) {
+  // "move" warps agents onto the navmesh instead of leaving them off it for a frame.
+  Driver::AddMover("navigation",
+                   [](GameObject& go, const glm::vec3& p) { return WarpAgentObject(go, p); });
   WireInterface();
   WireScreenshot(windowed);
 }

@@ -7,9 +7,11 @@
 #include <random>
 #include <vector>
 
-#include "platform/core/log.h"
+#include "platform/core/engine.h"
 #include "platform/navigation/nav_crowd.h"
 #include "platform/navigation/nav_mesh.h"
+#include "platform/navigation/nav_mesh_agent.h"
+#include "platform/navigation/navigation.h"
 
 namespace {
 
@@ -17,14 +19,18 @@ using tov::NavBox;
 using tov::NavMeshBuildInput;
 using tov::NavTriangleMesh;
 
-void Wall(std::vector<NavBox>* boxes, glm::vec2 a, glm::vec2 b, float height = 3.0f, float thickness = 0.3f) {
+void Wall(std::vector<NavBox>* boxes, glm::vec2 a, glm::vec2 b, float height = 3.0f,
+          float thickness = 0.3f) {
   const glm::vec2 mid = (a + b) * 0.5f;
   const glm::vec2 d = b - a;
   const float yaw = glm::degrees(std::atan2(d.x, d.y));  // local +z along the wall
-  boxes->push_back({{mid.x, height * 0.5f, mid.y}, {thickness * 0.5f, height * 0.5f, glm::length(d) * 0.5f}, yaw});
+  boxes->push_back({{mid.x, height * 0.5f, mid.y},
+                    {thickness * 0.5f, height * 0.5f, glm::length(d) * 0.5f},
+                    yaw});
 }
 
-void Prop(std::vector<NavBox>* boxes, glm::vec2 at, glm::vec2 half, float height, float yaw = 0.0f) {
+void Prop(std::vector<NavBox>* boxes, glm::vec2 at, glm::vec2 half, float height,
+          float yaw = 0.0f) {
   boxes->push_back({{at.x, height * 0.5f, at.y}, {half.x, height * 0.5f, half.y}, yaw});
 }
 
@@ -44,8 +50,8 @@ NavMeshBuildInput Mall() {
     for (int i = 0; i < 8; ++i) {
       const float x0 = -30.0f + 7.5f * i;
       const float x1 = x0 + 7.5f;
-      Wall(&b, {x1, back}, {x1, front});                 // side wall between shops
-      Wall(&b, {x0, front}, {x0 + 2.5f, front});         // shop front, 2.5 m door
+      Wall(&b, {x1, back}, {x1, front});          // side wall between shops
+      Wall(&b, {x0, front}, {x0 + 2.5f, front});  // shop front, 2.5 m door
       Wall(&b, {x0 + 5.0f, front}, {x1, front});
       Prop(&b, {x0 + 3.7f, (back + front) * 0.5f}, {1.5f, 0.6f}, 1.1f);  // counter
       Prop(&b, {x0 + 1.5f, back * 0.9f}, {0.8f, 0.4f}, 2.0f, 15.0f);     // shelf
@@ -169,11 +175,57 @@ void BM_CrowdPatrol(benchmark::State& state) {
     }
     state.ResumeTiming();
   }
-  state.counters["per_agent"] =
-      benchmark::Counter(static_cast<double>(agents), benchmark::Counter::kIsIterationInvariantRate |
-                                                          benchmark::Counter::kInvert);
+  state.counters["per_agent"] = benchmark::Counter(
+      static_cast<double>(agents),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CrowdPatrol)->Arg(6)->Arg(20)->Unit(benchmark::kMicrosecond);
+
+// The same patrol through NavMeshAgent components in whole 1/60 s frames of the world:
+// crowd step, objects placed and turned. Frames with no other component in them.
+void BM_AgentPatrolFrame(benchmark::State& state) {
+  tov::Debug::SetEcho(false);
+  tov::World::Reset();
+  std::shared_ptr<tov::NavMesh> mesh(tov::NavMesh::Build(Mall()));
+  if (!mesh) {
+    state.SkipWithError("build failed");
+    return;
+  }
+  tov::Navigation::SetActiveMesh(mesh);
+  const int count = static_cast<int>(state.range(0));
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> coord(-28.0f, 28.0f);
+  auto randomPoint = [&] {
+    for (;;) {
+      auto p = mesh->SamplePosition({coord(rng), 0.0f, coord(rng)}, 1.0f);
+      if (p && mesh->IsReachable(*p, {0, 0, 0})) return *p;
+    }
+  };
+  std::vector<tov::NavMeshAgent*> agents;
+  for (int i = 0; i < count; ++i) {
+    tov::GameObject* go = tov::CreateGameObject("guard");
+    go->transform()->position(randomPoint());
+    agents.push_back(go->AddComponent<tov::NavMeshAgent>());
+    agents.back()->SetDestination(randomPoint());
+  }
+  std::vector<glm::vec3> targets(64);
+  for (glm::vec3& t : targets) t = randomPoint();
+  std::size_t next = 0;
+  tov::World& world = tov::World::Get();
+  for (int i = 0; i < 120; ++i) world.Step(1.0 / 60.0);
+  for (auto _ : state) {
+    world.Step(1.0 / 60.0);
+    state.PauseTiming();
+    for (tov::NavMeshAgent* a : agents)
+      if (a->hasArrived()) a->SetDestination(targets[next++ % targets.size()]);
+    state.ResumeTiming();
+  }
+  state.counters["per_agent"] =
+      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+  tov::World::Reset();
+}
+BENCHMARK(BM_AgentPatrolFrame)->Arg(6)->Arg(20)->Unit(benchmark::kMicrosecond);
 
 // One full path plan, as a chasing guard does every frame.
 void BM_SetDestinationAcrossMall(benchmark::State& state) {

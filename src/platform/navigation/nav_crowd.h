@@ -104,7 +104,7 @@ class NavCrowd {
   bool HasPath(NavAgentHandle agent) const;      // Complete or Partial, arrived or not
   bool PathPending(NavAgentHandle agent) const;  // PathState == Pending
   NavAgentPath PathState(NavAgentHandle agent) const;
-  bool HasArrived(NavAgentHandle agent) const;   // reached the end of its path and holds
+  bool HasArrived(NavAgentHandle agent) const;  // reached the end of its path and holds
 
  private:
   explicit NavCrowd(std::unique_ptr<NavCrowdImpl> impl);

@@ -18,6 +18,13 @@ namespace tov {
 
 struct NavMeshData;  // Detour's mesh and the query pool, defined in the .cpp side
 
+// Answer of the static SamplePosition.
+struct NavMeshHit {
+  bool hit = false;                 // a mesh point was found within the distance asked
+  glm::vec3 position{0.f};          // that point (the query point when nothing was found)
+  float distance = kNavNoDistance;  // metres from the query point (infinite when not found)
+};
+
 class NavMesh {
  public:
   // Builds the mesh. On failure returns null, logs the reason and, if `error` is given,
@@ -42,6 +49,12 @@ class NavMesh {
   // Walks a straight line over the mesh surface from `from` (snapped) toward `to`,
   // stopping at the first edge of the mesh. A start off the mesh reports a hit at once.
   NavRaycastHit Raycast(glm::vec3 from, glm::vec3 to) const;
+
+  // The same questions asked of the active mesh (Navigation::ActiveMesh). With no active
+  // mesh nothing is found: false, `hit->hit` false, `path->status` Invalid.
+  static bool SamplePosition(glm::vec3 point, NavMeshHit* hit, float maxDistance);
+  // True when a path (complete or partial) was found.
+  static bool CalculatePath(glm::vec3 from, glm::vec3 to, NavPath* path);
 
   // Settings the mesh was carved with.
   const NavAgentSettings& Agent() const { return agent_; }

@@ -56,7 +56,6 @@ struct NavMeshData {
 // The point of the mesh nearest to `point` (straight-line distance) among the polygons
 // overlapping the box `point` +- `halfExtents`; its polygon goes to `ref`.
 std::optional<glm::vec3> NearestOnMesh(const dtNavMeshQuery& query, const dtQueryFilter& filter,
-                                       glm::vec3 point, glm::vec3 halfExtents,
-                                       dtPolyRef* ref);
+                                       glm::vec3 point, glm::vec3 halfExtents, dtPolyRef* ref);
 
 }  // namespace tov

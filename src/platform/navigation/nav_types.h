@@ -37,10 +37,10 @@ struct NavBox {
 // The agent the navmesh is carved for. Every agent moving on the mesh should be at most
 // this wide and tall; narrower ones simply keep the same clearance from walls.
 struct NavAgentSettings {
-  float radius = 0.5f;          // metres, > 0: walkable area keeps this far from solids
-  float height = 2.0f;          // metres, > 0: minimum free space above walkable floor
-  float maxClimb = 0.4f;        // metres, >= 0: steps up to this height are walkable
-  float maxSlopeDegrees = 45.f; // 0..89
+  float radius = 0.5f;           // metres, > 0: walkable area keeps this far from solids
+  float height = 2.0f;           // metres, > 0: minimum free space above walkable floor
+  float maxClimb = 0.4f;         // metres, >= 0: steps up to this height are walkable
+  float maxSlopeDegrees = 45.f;  // 0..89
 };
 
 struct NavMeshBuildInput {
