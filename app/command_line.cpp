@@ -24,7 +24,7 @@ const char* Usage() {
   return "usage: tovrane [--headless] [--drive] [--seed N] [--data-dir DIR]\n"
          "               [--map Mall|Home] [--mode Hide|Seek|CoinCollection|DiamondCollection]\n"
          "               [--difficulty Easy|Medium|Hard] [--frames N] [--validate-map FILE]\n"
-         "               [--analytics-report] [--demo-scene NAME]\n"
+         "               [--analytics-report] [--demo-scene NAME] [--fps-cap 60|30]\n"
          "  --headless        no window and no sound device\n"
          "  --drive           read driver commands (JSON lines) on stdin, reply on stdout\n"
          "  --seed N          seed the random generator\n"
@@ -32,6 +32,7 @@ const char* Usage() {
          "                    (default $TOVRANE_DATA_DIR, else $XDG_DATA_HOME/tovrane)\n"
          "  --map/--mode/--difficulty  start straight in a match\n"
          "  --frames N        stop after N frames\n"
+         "  --fps-cap 60|30   windowed frame rate limit (default 60)\n"
          "  --validate-map F  check a map file and exit (status 0 when valid)\n"
          "  --analytics-report  summarise the local analytics log and exit\n";
 }
@@ -96,6 +97,13 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
         return std::nullopt;
       }
       o.frames = static_cast<long>(n);
+    } else if (a == "--fps-cap") {
+      if (!(v = need(i, a))) return std::nullopt;
+      if (!OneOf(*v, std::array{"60", "30"})) {
+        *error = "--fps-cap is 60 or 30, not '" + *v + "'";
+        return std::nullopt;
+      }
+      o.fpsCap = *v == "30" ? 30 : 60;
     } else if (a == "--validate-map") {
       if (!(v = need(i, a))) return std::nullopt;
       o.validateMap = *v;

@@ -18,6 +18,7 @@ struct Options {
   std::string mode;        // Hide | Seek | CoinCollection | DiamondCollection
   std::string difficulty;  // Easy | Medium | Hard
   long frames = -1;        // headless: frames to run (-1: the default)
+  int fpsCap = 60;         // windowed: frames per second at most (60 or 30); vsync stays on
   std::string validateMap;
   std::string demoScene;  // a named look-development scene
 };

@@ -108,6 +108,7 @@ bool RunWindowed(const Options& options, std::string* error) {
     if (error) *error = "SDL found no display, only its '" + driver + "' video driver";
     return false;
   }
+  window->SetFpsCap(options.drive ? 0 : options.fpsCap);  // driven frames run flat out
   auto r3d = Renderer3D::Create(error);
   auto r2d = r3d ? Renderer2D::Create(error) : nullptr;
   if (!r3d || !r2d) return false;

@@ -1,0 +1,68 @@
+#include "command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tov::app {
+namespace {
+
+std::optional<Options> Parse(std::vector<std::string> args, std::string* error) {
+  return ParseCommandLine(args, error);
+}
+
+TEST(CommandLineTest, AcceptsAMatchStartWithEverySetting) {
+  std::string error;
+  auto o = Parse(
+      {"--headless", "--drive", "--seed", "42", "--data-dir", "/tmp/x", "--map", "Home", "--mode",
+       "DiamondCollection", "--difficulty", "Hard", "--frames", "10", "--fps-cap", "30"},
+      &error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_TRUE(o->headless);
+  EXPECT_TRUE(o->drive);
+  EXPECT_EQ(o->seed, 42u);
+  EXPECT_EQ(o->dataDir, "/tmp/x");
+  EXPECT_EQ(o->map, "Home");
+  EXPECT_EQ(o->mode, "DiamondCollection");
+  EXPECT_EQ(o->difficulty, "Hard");
+  EXPECT_EQ(o->frames, 10);
+  EXPECT_EQ(o->fpsCap, 30);
+}
+
+TEST(CommandLineTest, DefaultsWhenNothingIsGiven) {
+  std::string error;
+  auto o = Parse({}, &error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_FALSE(o->headless);
+  EXPECT_FALSE(o->seed);
+  EXPECT_TRUE(o->map.empty());
+  EXPECT_EQ(o->frames, -1);
+  EXPECT_EQ(o->fpsCap, 60);
+}
+
+TEST(CommandLineTest, RefusesBadArgumentsWithAMessageNamingThem) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string inMessage;
+  };
+  const Case cases[] = {
+      {{"--map", "Moon"}, "Moon"},
+      {{"--map", "Mall", "--mode", "Tag"}, "Tag"},
+      {{"--map", "Mall", "--difficulty", "Insane"}, "Insane"},
+      {{"--mode", "Hide"}, "--map"},
+      {{"--seed", "abc"}, "abc"},
+      {{"--frames", "-3"}, "-3"},
+      {{"--fps-cap", "45"}, "45"},
+      {{"--seed"}, "--seed"},
+      {{"--bogus"}, "--bogus"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(Parse(c.args, &error)) << c.args.front();
+    EXPECT_NE(error.find(c.inMessage), std::string::npos) << "error was: " << error;
+  }
+}
+
+}  // namespace
+}  // namespace tov::app
