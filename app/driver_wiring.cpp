@@ -7,6 +7,7 @@
 #include "platform/core/engine.h"
 #include "platform/navigation/nav_mesh_agent.h"
 #include "platform/render/components.h"
+#include "platform/services/startup.h"
 #include "platform/ui/driver_hooks.h"
 #include "platform/ui/input.h"
 
@@ -97,10 +98,9 @@ void WireDriver(bool windowed) {
                    [](GameObject& go, const glm::vec3& p) { return WarpAgentObject(go, p); });
   WireInterface();
   WireScreenshot(windowed);
+  services::WireDriverCommands();  // scripted ads and share sheet, "ads", "share", "events"
 }
 
-void NotifyAppState(bool foreground) {
-  Debug::Log(std::string("Window ") + (foreground ? "restored" : "minimised or unfocused"));
-}
+void NotifyAppState(bool foreground) { services::NotifyAppState(foreground); }
 
 }  // namespace tov::app

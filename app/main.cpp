@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "command_line.h"
+#include "content/level/map_validator.h"
 #include "driver_wiring.h"
 #include "platform/automation/driver.h"
 #include "platform/core/engine.h"
 #include "platform/prefs/prefs.h"
+#include "platform/services/startup.h"
 #include "windowed.h"
 
 namespace {
@@ -67,11 +69,19 @@ int main(int argc, char** argv) {
   if (options.seed) tov::Random::InitState(*options.seed);
 
   if (!options.validateMap.empty()) {
-    std::fprintf(stderr, "tovrane: map validation is not part of this build yet\n");
-    return 2;
+    const std::vector<std::string> problems = tov::level::ValidateMap(options.validateMap);
+    for (const std::string& problem : problems) std::fprintf(stderr, "%s\n", problem.c_str());
+    if (problems.empty()) std::printf("%s: valid\n", options.validateMap.c_str());
+    return problems.empty() ? 0 : 1;
+  }
+
+  if (options.analyticsReport) {
+    std::fputs(tov::services::AnalyticsReportText().c_str(), stdout);
+    return 0;
   }
 
   tov::Prefs::Open(tov::Paths::InDataDir("prefs.db"));
+  if (!options.drive) tov::services::StartDesktop();  // the driver installs its own doubles
   StartFirstScene(options);
   int status = 0;
   std::string windowError;
@@ -87,6 +97,7 @@ int main(int argc, char** argv) {
     status = RunHeadless(options);
   }
   tov::World::Reset();
+  tov::Services::Reset();
   tov::Prefs::Close();  // a normal quit saves
   return status;
 }

@@ -21,7 +21,10 @@ std::size_t Index(AdKind kind) { return static_cast<std::size_t>(kind); }
 
 AdSimulator::AdSimulator(MainThreadExecutor postToMainThread, EventLog& events,
                          AdSimulatorSettings settings)
-    : post_(std::move(postToMainThread)), events_(events), settings_(settings), rng_(settings.seed) {
+    : post_(std::move(postToMainThread)),
+      events_(events),
+      settings_(settings),
+      rng_(settings.seed) {
   assert(post_ && "the ads simulator needs a main-thread executor");
   SetFillRate(settings.fillRate);
   if (!(settings_.closableAfterSeconds >= 0)) settings_.closableAfterSeconds = 0;
@@ -60,9 +63,7 @@ void AdSimulator::HideBanner() {
 bool AdSimulator::IsInterstitialAvailable() { return Check(AdKind::Interstitial); }
 bool AdSimulator::IsAppOpenAvailable() { return Check(AdKind::AppOpen); }
 bool AdSimulator::IsRewardedVideoAvailable() { return Check(AdKind::RewardedVideo); }
-bool AdSimulator::IsRewardedInterstitialAvailable() {
-  return Check(AdKind::RewardedInterstitial);
-}
+bool AdSimulator::IsRewardedInterstitialAvailable() { return Check(AdKind::RewardedInterstitial); }
 
 void AdSimulator::ShowInterstitial(std::function<void()> onClosed) {
   Show(AdKind::Interstitial, std::move(onClosed), {});
@@ -168,10 +169,12 @@ std::optional<AdOverlay> AdSimulator::CurrentOverlay() const {
   o.kind = showing_->kind;
   if (IsRewardedKind(o.kind)) {
     o.secondsLeft = std::max(0.0, settings_.rewardedSeconds - showing_->elapsed);
+    o.totalSeconds = settings_.rewardedSeconds;
     o.closable = true;
     o.rewarded = true;
   } else {
     o.secondsLeft = std::max(0.0, settings_.closableAfterSeconds - showing_->elapsed);
+    o.totalSeconds = settings_.closableAfterSeconds;
     o.closable = showing_->elapsed >= settings_.closableAfterSeconds;
   }
   return o;

@@ -45,8 +45,9 @@ struct AdOverlay {
   // Interstitial/app-open: seconds until the close button works (0 once it does).
   // Rewarded: seconds until the reward is earned.
   double secondsLeft = 0;
-  bool closable = false;  // Close() would close it now
-  bool rewarded = false;  // closing now forfeits a reward
+  double totalSeconds = 0;  // the whole wait (closable delay, or the rewarded countdown)
+  bool closable = false;    // Close() would close it now
+  bool rewarded = false;    // closing now forfeits a reward
 };
 
 struct BannerState {

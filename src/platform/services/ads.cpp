@@ -22,7 +22,9 @@ std::string_view NameOf(BannerPosition position) {
   return position == BannerPosition::Top ? "top" : "bottom";
 }
 
-std::string_view NameOf(BannerType type) { return type == BannerType::Smart ? "smart" : "standard"; }
+std::string_view NameOf(BannerType type) {
+  return type == BannerType::Smart ? "smart" : "standard";
+}
 
 Ads::ListenerId AppStateListeners::Add(Ads::AppStateListener listener) {
   std::lock_guard lock(mutex_);

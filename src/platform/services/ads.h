@@ -22,10 +22,10 @@ enum class BannerType { Standard, Smart };  // Smart: the full screen width
 enum class AppState { Background, Foreground };
 enum class AdKind { Interstitial, AppOpen, RewardedVideo, RewardedInterstitial };
 
-std::string_view NameOf(AppState state);        // "Background", "Foreground"
-std::string_view NameOf(AdKind kind);           // "interstitial", "app_open", "rewarded_video", ...
+std::string_view NameOf(AppState state);  // "Background", "Foreground"
+std::string_view NameOf(AdKind kind);     // "interstitial", "app_open", "rewarded_video", ...
 std::string_view NameOf(BannerPosition position);  // "top", "bottom"
-std::string_view NameOf(BannerType type);       // "standard", "smart"
+std::string_view NameOf(BannerType type);          // "standard", "smart"
 
 class Ads {
  public:

@@ -20,7 +20,9 @@ std::optional<ProgressionStatus> ParseProgressionStatus(std::string_view text) {
   return std::nullopt;
 }
 
-nlohmann::json AnalyticsInitializeEntry() { return {{"kind", "analytics"}, {"type", "initialize"}}; }
+nlohmann::json AnalyticsInitializeEntry() {
+  return {{"kind", "analytics"}, {"type", "initialize"}};
+}
 
 nlohmann::json ProgressionEntry(ProgressionStatus status, std::string_view name) {
   return {{"kind", "progression"},

@@ -35,7 +35,8 @@ std::string ProblemWith(std::string_view name) {
 
 std::string Printable(std::string_view name) {
   std::string out;
-  for (unsigned char c : name.substr(0, 80)) out += (c < 0x20 || c == 0x7f) ? '?' : static_cast<char>(c);
+  for (unsigned char c : name.substr(0, 80))
+    out += (c < 0x20 || c == 0x7f) ? '?' : static_cast<char>(c);
   return out;
 }
 

@@ -20,6 +20,9 @@ class ScriptedAds final : public Ads {
   // What the following requests see, until the next Set. At start nothing rewarded is
   // available and the reward is false.
   void Set(bool rewardedVideo, bool rewardedInterstitial, bool reward);
+  bool RewardedVideoSetting() const { return rewardedVideo_; }
+  bool RewardedInterstitialSetting() const { return rewardedInterstitial_; }
+  bool RewardSetting() const { return reward_; }
 
   void Initialize(std::function<void()> onComplete) override;
   void ShowBanner(BannerPosition position, BannerType type) override;

@@ -71,6 +71,10 @@ void Services::SetNativeBridge(std::unique_ptr<tov::NativeBridge> bridge) {
   TheRegistry().nativeBridge = std::move(bridge);
 }
 
+tov::Ads* Services::InstalledAds() { return TheRegistry().ads.get(); }
+tov::ShareSheet* Services::InstalledShareSheet() { return TheRegistry().shareSheet.get(); }
+tov::NativeBridge* Services::InstalledNativeBridge() { return TheRegistry().nativeBridge.get(); }
+
 Services::Desktop Services::InstallDesktop(MainThreadExecutor post,
                                            std::function<void(const std::string&)> setClipboard) {
   Desktop d;

@@ -32,6 +32,12 @@ struct Services {
   static tov::NativeBridge& NativeBridge();
   static void SetNativeBridge(std::unique_ptr<tov::NativeBridge> bridge);
 
+  // What is installed, or nullptr: unlike the getters these never install a stand-in (for
+  // the overlays, the driver commands and the app-state hook, which act only on a real one).
+  static tov::Ads* InstalledAds();
+  static tov::ShareSheet* InstalledShareSheet();
+  static tov::NativeBridge* InstalledNativeBridge();
+
   // The recorder every installed service writes its calls to (the driver's "events").
   static EventLog& Events();
 

@@ -271,7 +271,8 @@ std::string PicturesDir(const EnvLookup& getenv) {
   if (!config.empty()) {
     std::ifstream in(config + "/user-dirs.dirs");
     if (in) {
-      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::string text((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
       if (auto dir = ParseUserDirsPictures(text, home)) return *dir;
     }
   }

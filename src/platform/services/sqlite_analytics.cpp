@@ -119,7 +119,8 @@ std::string CheckSchema(sqlite3* db) {
     int rc;
     while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
       const std::string type = ColumnText(s.get(), 0), name = ColumnText(s.get(), 1);
-      if (type != "table" || name != "events") return "unexpected schema (" + type + " " + name + ")";
+      if (type != "table" || name != "events")
+        return "unexpected schema (" + type + " " + name + ")";
       hasTable = true;
     }
     if (rc != SQLITE_DONE) return ErrorOf(db, rc);
@@ -336,19 +337,33 @@ const std::string& SqliteAnalytics::SetAsidePath() const { return impl_->setAsid
 
 namespace {
 
-// A read-only connection for tools; "" when the log is readable and ours.
+// A connection for tools that only reads; "" when the log is readable and ours.
+//
+// It is opened read-write when it can be: a read-only connection to a WAL database creates
+// the -wal and -shm files and, being unable to remove them, leaves them behind when it is
+// the last to close. A read-write one folds the journal back and removes it like the game
+// does, but only once the log has passed its checks: until then it must not write (a
+// damaged log keeps its bytes), so checkpoint-on-close starts off.
 std::string OpenForReading(const std::string& path, DbPtr& db) {
   if (!Exists(path)) return "no analytics log";
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close_v2(raw);
+    raw = nullptr;
+    rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+  }
   db.reset(raw);
+  if (raw) sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   if (rc != SQLITE_OK) return "cannot open: " + ErrorOf(raw, rc);
   sqlite3_busy_timeout(raw, kBusyTimeoutMs);
   std::string error;
   const std::string check = QueryText(raw, "PRAGMA quick_check", error);
   if (!error.empty()) return error;
   if (check != "ok") return "failed its check: " + check;
-  return CheckSchema(raw);
+  const std::string schema = CheckSchema(raw);
+  if (schema.empty()) sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  return schema;
 }
 
 bool HasEventsTable(sqlite3* db) {
@@ -391,7 +406,8 @@ std::string AnalyticsReport(const std::string& path) {
       return "analytics report: " + path + ": " + sqlite3_errmsg(db.get()) + "\n";
     const std::int64_t total = sqlite3_column_int64(s.get(), 0);
     out << "events: " << total;
-    if (total > 0) out << " (first " << ColumnText(s.get(), 1) << ", last " << ColumnText(s.get(), 2) << ")";
+    if (total > 0)
+      out << " (first " << ColumnText(s.get(), 1) << ", last " << ColumnText(s.get(), 2) << ")";
     out << "\n";
   }
   StmtPtr s = Prepare(db.get(),
@@ -404,8 +420,7 @@ std::string AnalyticsReport(const std::string& path) {
         << ColumnText(s.get(), 2) << " | count " << sqlite3_column_int64(s.get(), 3) << " | first "
         << ColumnText(s.get(), 4) << " | last " << ColumnText(s.get(), 5) << "\n";
   }
-  if (rc != SQLITE_DONE)
-    out << "(report cut short: " << ErrorOf(db.get(), rc) << ")\n";
+  if (rc != SQLITE_DONE) out << "(report cut short: " << ErrorOf(db.get(), rc) << ")\n";
   return out.str();
 }
 

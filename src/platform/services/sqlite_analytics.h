@@ -41,7 +41,7 @@ class SqliteAnalytics final : public Analytics {
   void DesignEvent(std::string_view name) override;
 
   const std::string& Path() const;
-  bool IsStoring() const;             // a file is open for appending
+  bool IsStoring() const;                   // a file is open for appending
   const std::string& SetAsidePath() const;  // where a damaged log was moved, or ""
 
  private:

@@ -5,7 +5,7 @@
 
 namespace tov {
 
-bool SystemOpenUrl(const std::string& url);         // SDL_OpenURL; false on failure (logged)
-void SystemSetClipboard(const std::string& text);   // SDL_SetClipboardText; failure logged
+bool SystemOpenUrl(const std::string& url);        // SDL_OpenURL; false on failure (logged)
+void SystemSetClipboard(const std::string& text);  // SDL_SetClipboardText; failure logged
 
 }  // namespace tov

@@ -111,8 +111,8 @@ TEST_F(AdSimulatorTest, AShownAdMustLoadAgain) {
   std::vector<double> rolls = {0.1, 0.9, 0.2};
   std::size_t next = 0;
   ads.SetRandomSource([&] { return rolls.at(next++); });
-  EXPECT_TRUE(ads.IsInterstitialAvailable());   // 0.1 loads it
-  EXPECT_TRUE(ads.IsInterstitialAvailable());   // still loaded: no roll
+  EXPECT_TRUE(ads.IsInterstitialAvailable());  // 0.1 loads it
+  EXPECT_TRUE(ads.IsInterstitialAvailable());  // still loaded: no roll
   EXPECT_EQ(next, 1u);
   ads.ShowInterstitial({});
   ads.Advance(2.5);
@@ -381,10 +381,11 @@ TEST_P(ScriptedAdsTest, RewardedAvailabilityAndResultAreAsSet) {
   EXPECT_EQ(queue_.Size(), 0u);
   const auto requests = events_.OfKind("ad");
   ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[0], (json{{"kind", "ad"}, {"type", "rewarded_video"}, {"available", c.video}}));
-  EXPECT_EQ(requests[1], (json{{"kind", "ad"},
-                               {"type", "rewarded_interstitial"},
-                               {"available", c.interstitial}}));
+  EXPECT_EQ(requests[0],
+            (json{{"kind", "ad"}, {"type", "rewarded_video"}, {"available", c.video}}));
+  EXPECT_EQ(
+      requests[1],
+      (json{{"kind", "ad"}, {"type", "rewarded_interstitial"}, {"available", c.interstitial}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, ScriptedAdsTest,

@@ -81,13 +81,14 @@ TEST_F(AnalyticsTest, StoresEveryCallInOrderAndRecordsItToTheEventLog) {
       EXPECT_GT(r.id, (*rows)[i - 1].id);
     }
   }
-  EXPECT_EQ(events_.Since(0), (std::vector<json>{
-                                  {{"kind", "analytics"}, {"type", "initialize"}},
-                                  {{"kind", "design"}, {"name", "Tovrane:0.1.0Mode:Hide"}},
-                                  {{"kind", "progression"}, {"status", "Start"}, {"name", "LevelHide"}},
-                                  {{"kind", "progression"}, {"status", "Fail"}, {"name", "LevelHide"}},
-                                  {{"kind", "progression"}, {"status", "Complete"}, {"name", "LevelSeek"}},
-                              }));
+  EXPECT_EQ(events_.Since(0),
+            (std::vector<json>{
+                {{"kind", "analytics"}, {"type", "initialize"}},
+                {{"kind", "design"}, {"name", "Tovrane:0.1.0Mode:Hide"}},
+                {{"kind", "progression"}, {"status", "Start"}, {"name", "LevelHide"}},
+                {{"kind", "progression"}, {"status", "Fail"}, {"name", "LevelHide"}},
+                {{"kind", "progression"}, {"status", "Complete"}, {"name", "LevelSeek"}},
+            }));
 }
 
 TEST_F(AnalyticsTest, NamesAreBoundAsDataNotSql) {
@@ -149,12 +150,15 @@ TEST_F(AnalyticsTest, ReportCountsEachKindStatusAndNameWithItsTimes) {
   const auto t = [](int s) { return IsoUtc(kT0 + s); };
   EXPECT_NE(report.find("events: 6 (first " + t(0) + ", last " + t(5) + ")"), std::string::npos)
       << report;
-  EXPECT_NE(report.find("progression | Start | LevelHide | count 3 | first " + t(1) + " | last " + t(5)),
+  EXPECT_NE(
+      report.find("progression | Start | LevelHide | count 3 | first " + t(1) + " | last " + t(5)),
+      std::string::npos)
+      << report;
+  EXPECT_NE(report.find("progression | Fail | LevelHide | count 1 | first " + t(2)),
             std::string::npos)
       << report;
-  EXPECT_NE(report.find("progression | Fail | LevelHide | count 1 | first " + t(2)), std::string::npos)
-      << report;
-  EXPECT_NE(report.find("design | - | Tovrane:0.1.0:Restart:Restart Game | count 1"), std::string::npos)
+  EXPECT_NE(report.find("design | - | Tovrane:0.1.0:Restart:Restart Game | count 1"),
+            std::string::npos)
       << report;
   EXPECT_NE(report.find("initialize | - | - | count 1"), std::string::npos) << report;
   // Groups come in the order they first happened.
@@ -209,7 +213,8 @@ void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 
 void MakeRealLog(const std::string& path, int events) {
   SqliteAnalytics log(path, nullptr);
-  for (int i = 0; i < events; ++i) log.DesignEvent(std::string(200, static_cast<char>('a' + i % 26)));
+  for (int i = 0; i < events; ++i)
+    log.DesignEvent(std::string(200, static_cast<char>('a' + i % 26)));
 }
 
 const DamageCase kDamage[] = {
@@ -217,7 +222,9 @@ const DamageCase kDamage[] = {
     {"PlainText", [](const std::string& p) { WriteFile(p, "kind,name\ndesign,Hide\n"); }},
     {"ForeignTable", [](const std::string& p) { RunSql(p, "CREATE TABLE scores(x INTEGER)"); }},
     {"WrongColumns",
-     [](const std::string& p) { RunSql(p, "CREATE TABLE events(id INTEGER PRIMARY KEY, what TEXT)"); }},
+     [](const std::string& p) {
+       RunSql(p, "CREATE TABLE events(id INTEGER PRIMARY KEY, what TEXT)");
+     }},
     {"ForeignApplication",
      [](const std::string& p) { RunSql(p, "PRAGMA application_id=7; CREATE TABLE t(a)"); }},
     {"Truncated",
@@ -235,7 +242,8 @@ const DamageCase kDamage[] = {
      }},
 };
 
-class AnalyticsDamageTest : public AnalyticsTest, public ::testing::WithParamInterface<DamageCase> {};
+class AnalyticsDamageTest : public AnalyticsTest,
+                            public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(AnalyticsDamageTest, IsSetAsideUntouchedAndAFreshLogStarts) {
   GetParam().make(db_);

@@ -27,7 +27,9 @@ class DesktopShareTest : public DataDirTest {
     DesktopShareSettings settings;
     settings.picturesDir = pictures_;
     settings.setClipboard = [this](const std::string& text) { clipboard_.push_back(text); };
-    settings.isInstalled = [this](std::string_view name) { return installed_.count(std::string(name)) > 0; };
+    settings.isInstalled = [this](std::string_view name) {
+      return installed_.count(std::string(name)) > 0;
+    };
     settings.events = &events_;
     sheet_.emplace(queue_.Executor(), std::move(settings));
   }
@@ -36,7 +38,8 @@ class DesktopShareTest : public DataDirTest {
     return [&results](ShareResult r) { results.push_back(r); };
   }
   ShareRequest General() const {
-    return {picture_, "Tovrane", "Explore and release your Inner artist as did I\nhttps://x.test/a\n", ""};
+    return {picture_, "Tovrane",
+            "Explore and release your Inner artist as did I\nhttps://x.test/a\n", ""};
   }
 
   QueueExecutor queue_;
@@ -64,7 +67,8 @@ TEST_F(DesktopShareTest, ShareCopiesThePictureAndTextAndReportsSharedOnTheMainTh
   EXPECT_EQ(sheet_->LastCopiedPicture(), copied);
   EXPECT_EQ(ReadFile(copied), ReadFile(picture_));
   EXPECT_EQ(clipboard_, std::vector<std::string>{General().text});
-  EXPECT_EQ(events_.OfKind("share_result").back(), (json{{"kind", "share_result"}, {"result", "shared"}}));
+  EXPECT_EQ(events_.OfKind("share_result").back(),
+            (json{{"kind", "share_result"}, {"result", "shared"}}));
 }
 
 TEST_F(DesktopShareTest, APictureAlreadyThereIsNeverReplaced) {
@@ -234,7 +238,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
                      "/home/ana/Bilder"},
         UserDirsCase{"Absolute", "XDG_PICTURES_DIR=\"/data/photos/\"\n", "/data/photos"},
-        UserDirsCase{"Escaped", "XDG_PICTURES_DIR=\"$HOME/My \\\"Pics\\\"\"", "/home/ana/My \"Pics\""},
+        UserDirsCase{"Escaped", "XDG_PICTURES_DIR=\"$HOME/My \\\"Pics\\\"\"",
+                     "/home/ana/My \"Pics\""},
         UserDirsCase{"LaterLineWins",
                      "XDG_PICTURES_DIR=\"$HOME/Old\"\nXDG_PICTURES_DIR=\"$HOME/New\"\n",
                      "/home/ana/New"},

@@ -1,0 +1,28 @@
+#include "platform/services/startup.h"
+
+#include "platform/core/log.h"
+#include "platform/core/main_thread.h"
+#include "platform/core/paths.h"
+#include "platform/services/overlays.h"
+
+namespace tov::services {
+
+Services::Desktop StartDesktop() {
+  Services::Desktop desktop = Services::InstallDesktop(MainThread::Post);
+  InstallOverlays();
+  return desktop;
+}
+
+void NotifyAppState(bool foreground) {
+  const AppState state = foreground ? AppState::Foreground : AppState::Background;
+  tov::Ads* ads = Services::InstalledAds();
+  if (auto* sim = dynamic_cast<AdSimulator*>(ads))
+    sim->NotifyAppState(state);
+  else if (auto* scripted = dynamic_cast<ScriptedAds*>(ads))
+    scripted->NotifyAppState(state);
+  // Any other service (or none) has no desktop window to hear from.
+}
+
+std::string AnalyticsReportText() { return AnalyticsReport(Paths::InDataDir("analytics.db")); }
+
+}  // namespace tov::services

@@ -1,0 +1,32 @@
+#pragma once
+// What the app calls to bring the platform services up, and the hooks it forwards to them.
+#include <string>
+
+#include "platform/services/services.h"
+
+namespace tov::services {
+
+// A normal run: the desktop set (ad simulator, analytics log in the data folder, the share
+// dialog, the desktop bridge) answering on the main thread through MainThread::Post, with
+// their overlays drawn over the game. Call once the data folder is set.
+Services::Desktop StartDesktop();
+
+// An automation-driver run: the scripted ads and share sheet (analytics still go to the
+// data folder's log), and the driver commands that set and read them:
+//   {"cmd":"ads","rewarded_video":B,"rewarded_interstitial":B,"reward":B}
+//   {"cmd":"share","result":"shared"|"not_shared"|"unknown","installed":[...]}
+//   {"cmd":"events","since":N}  ->  "events": [...], "next": M
+// Fields left out of "ads" and "share" keep their last value.
+Services::Scripted WireDriverCommands();
+
+// The window was minimised or restored, or lost or gained focus. Safe from any thread: the
+// installed ads service delivers it to its app-state listeners on a thread of its own, as
+// a phone does; what they hand to the main thread runs at the start of the next frame.
+void NotifyAppState(bool foreground);
+
+// The text of `tovrane --analytics-report`: the data folder's analytics log summarised
+// (total, then a count per kind, status and name). Never fails; a missing or unreadable
+// log gives a one-line explanation.
+std::string AnalyticsReportText();
+
+}  // namespace tov::services
