@@ -1,6 +1,7 @@
 // Ray casts against a furnished 60 x 60 room (about 300 boxes), our static tree against a
 // plain Bullet collision world of the same boxes (closest-hit rayTest), plus sphere
-// overlaps and character moves in the same room.
+// overlaps and character moves in the same room. The Component variants build the room
+// from BoxCollider objects and go through Physics::, mirroring included.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -11,8 +12,11 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "platform/core/log.h"
+#include "platform/core/engine.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
+#include "platform/physics/rigidbody.h"
 
 namespace {
 
@@ -184,5 +188,70 @@ void BM_CharacterMove(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 BENCHMARK(BM_CharacterMove)->Unit(benchmark::kMicrosecond);
+
+// The same room as scene objects with BoxColliders, queried the way the game does.
+void ComponentRoom() {
+  Debug::SetEcho(false);
+  World::Reset();
+  for (const Box& b : Room()) {
+    GameObject* go = CreateGameObject("box");
+    go->transform()->position(b.center);
+    go->transform()->rotation(Yaw(b.yaw));
+    ConstructionScope scope;
+    go->AddComponent<BoxCollider>()->size = b.size;
+  }
+}
+
+void BM_RaycastStaticComponents(benchmark::State& state) {
+  ComponentRoom();
+  const std::vector<Ray> rays = Rays();
+  Physics::Raycast({0, 1, 0}, {1, 0, 0});  // builds the tree outside the timing
+  std::size_t i = 0, hits = 0;
+  RaycastHit hit;
+  for (auto _ : state) {
+    const Ray& r = rays[i++ & 4095];
+    hits += Physics::Raycast(r.origin, r.dir, &hit, r.length);
+    benchmark::DoNotOptimize(hit);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+  state.counters["hit_ratio"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+  World::Reset();
+}
+BENCHMARK(BM_RaycastStaticComponents);
+
+void BM_OverlapSphereComponents(benchmark::State& state) {
+  ComponentRoom();
+  const std::vector<Ray> rays = Rays();
+  std::vector<Collider*> out;
+  const float radius = static_cast<float>(state.range(0));
+  Physics::OverlapSphereNonAlloc({0, 0, 0}, 1.0f, out);
+  std::size_t i = 0, found = 0;
+  for (auto _ : state) {
+    found += static_cast<std::size_t>(Physics::OverlapSphereNonAlloc(rays[i++ & 4095].origin, radius, out));
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+  state.counters["bodies_found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+  World::Reset();
+}
+BENCHMARK(BM_OverlapSphereComponents)->Arg(2)->Arg(8)->Unit(benchmark::kMicrosecond);
+
+// A frame's mirroring cost once something moved: the full check of every collider.
+void BM_SyncAfterAMove(benchmark::State& state) {
+  ComponentRoom();
+  GameObject* mover = CreateGameObject("mover");
+  mover->AddComponent<Rigidbody>();
+  mover->AddComponent<SphereCollider>();
+  Physics::SyncTransforms();
+  float x = 0;
+  for (auto _ : state) {
+    x += 0.001f;
+    mover->transform()->position({x, 1, 0});
+    benchmark::DoNotOptimize(Physics::Raycast({0, 1, 0}, {1, 0, 0}, 0.5f));
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+  World::Reset();
+}
+BENCHMARK(BM_SyncAfterAMove)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -46,7 +46,7 @@ struct SweepHit {
 // Closest hit that the capsule moves into; surfaces it slides along or leaves are skipped.
 class SweepCallback : public btCollisionWorld::ClosestConvexResultCallback {
  public:
-  SweepCallback(const PhysicsWorld::Impl& impl, LayerMask mask, std::uint32_t ignore,
+  SweepCallback(const PhysicsWorld::Impl& impl, LayerBits mask, std::uint32_t ignore,
                 const btVector3& from, const btVector3& to)
       : ClosestConvexResultCallback(from, to), impl_(impl), mask_(mask), ignore_(ignore),
         dir_((to - from).normalized()) {}
@@ -65,7 +65,7 @@ class SweepCallback : public btCollisionWorld::ClosestConvexResultCallback {
 
  private:
   const PhysicsWorld::Impl& impl_;
-  LayerMask mask_;
+  LayerBits mask_;
   std::uint32_t ignore_;
   btVector3 dir_;
 };
@@ -73,7 +73,7 @@ class SweepCallback : public btCollisionWorld::ClosestConvexResultCallback {
 // Deepest penetration of the probe capsule and the direction that pushes it out.
 class PenetrationCallback : public btCollisionWorld::ContactResultCallback {
  public:
-  PenetrationCallback(const PhysicsWorld::Impl& impl, LayerMask mask, std::uint32_t ignore,
+  PenetrationCallback(const PhysicsWorld::Impl& impl, LayerBits mask, std::uint32_t ignore,
                       const btCollisionObject* probe)
       : impl_(impl), mask_(mask), ignore_(ignore), probe_(probe) {}
 
@@ -99,7 +99,7 @@ class PenetrationCallback : public btCollisionWorld::ContactResultCallback {
 
  private:
   const PhysicsWorld::Impl& impl_;
-  LayerMask mask_;
+  LayerBits mask_;
   std::uint32_t ignore_;
   const btCollisionObject* probe_;
 };
@@ -108,7 +108,7 @@ enum class Pass { Side, Down };
 
 class Mover {
  public:
-  Mover(PhysicsWorld::Impl& impl, const CapsuleParams& p, LayerMask mask, std::uint32_t ignore)
+  Mover(PhysicsWorld::Impl& impl, const CapsuleParams& p, LayerBits mask, std::uint32_t ignore)
       : impl_(impl), p_(p), mask_(mask), ignore_(ignore),
         shape_(p.radius, std::max(0.0f, p.height - 2.0f * p.radius)),
         cosLimit_(std::cos(glm::radians(std::clamp(p.slopeLimitDegrees, 0.0f, 90.0f)))) {}
@@ -159,6 +159,10 @@ class Mover {
 
     if (stepRaised > 0.0f && pos.y > start.y + 1e-4f && landing.hit &&
         landing.normal.y < cosLimit_ && !OnWalkableEdge(landing, pos, start))
+      a.climbTooSteep = true;
+    // Resting the rounded bottom on the rim of a ledge taller than a step would let the
+    // next move step up from there: a step may only land on ground within its height.
+    if (stepRaised > 0.0f && landing.hit && RimAboveStep(landing, pos, start))
       a.climbTooSteep = true;
     a.position = pos;
     return a;
@@ -231,9 +235,24 @@ class Mover {
     return hit.normal.y >= cosLimit_ && hit.point.y <= startFoot + p_.stepOffset + 0.01f;
   }
 
+  // The landing contact is a rim (not a slope: the surface just past it faces another
+  // way) higher than a step above where the move started.
+  bool RimAboveStep(const SweepHit& landing, const glm::vec3& pos, const glm::vec3& start) const {
+    const float startFoot = start.y - p_.height * 0.5f;
+    if (landing.point.y <= startFoot + p_.stepOffset + 0.01f) return false;
+    glm::vec3 away(landing.point.x - pos.x, 0.0f, landing.point.z - pos.z);
+    const float len = glm::length(away);
+    if (len < 1e-5f) return false;
+    away /= len;
+    const glm::vec3 origin = landing.point + away * 0.02f + kUp * 0.05f;
+    RayHit hit;
+    if (!impl_.RaycastUnit(origin, -kUp, 0.1f, mask_, true, ignore_, hit)) return true;
+    return glm::dot(hit.normal, landing.normal) < 0.999f;
+  }
+
   PhysicsWorld::Impl& impl_;
   CapsuleParams p_;
-  LayerMask mask_;
+  LayerBits mask_;
   std::uint32_t ignore_;
   btCapsuleShape shape_;
   float cosLimit_;
@@ -265,7 +284,7 @@ CapsuleParams CleanParams(const CapsuleParams& in) {
 }  // namespace
 
 CharacterMoveResult PhysicsWorld::Impl::Move(const CapsuleParams& capsule, const glm::vec3& position,
-                                             const glm::vec3& motion, LayerMask mask,
+                                             const glm::vec3& motion, LayerBits mask,
                                              std::uint32_t ignoreBody) {
   CharacterMoveResult result;
   result.position = position;

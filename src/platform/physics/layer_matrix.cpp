@@ -34,6 +34,6 @@ bool LayerMatrix::Interacts(int a, int b) const {
   return (rows_[a] & LayerBit(b)) != 0;
 }
 
-LayerMask LayerMatrix::MaskFor(int layer) const { return InRange(layer) ? rows_[layer] : 0; }
+LayerBits LayerMatrix::MaskFor(int layer) const { return InRange(layer) ? rows_[layer] : 0; }
 
 }  // namespace tov

@@ -15,11 +15,11 @@ class LayerMatrix {
   void IgnoreLayerCollision(int a, int b, bool ignore = true);
   bool Interacts(int a, int b) const;
   // The layers that interact with `layer`.
-  LayerMask MaskFor(int layer) const;
+  LayerBits MaskFor(int layer) const;
   void Reset();  // everything interacts again
 
  private:
-  std::array<LayerMask, kLayerCount> rows_;
+  std::array<LayerBits, kLayerCount> rows_;
 };
 
 }  // namespace tov

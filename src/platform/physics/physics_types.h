@@ -19,10 +19,10 @@ struct BodyId {
 };
 
 // One bit per layer 0..31.
-using LayerMask = std::uint32_t;
-inline constexpr LayerMask kAllLayers = 0xFFFFFFFFu;
+using LayerBits = std::uint32_t;
+inline constexpr LayerBits kAllLayers = 0xFFFFFFFFu;
 inline constexpr int kLayerCount = 32;
-constexpr LayerMask LayerBit(int layer) { return LayerMask{1} << (layer & 31); }
+constexpr LayerBits LayerBit(int layer) { return LayerBits{1} << (layer & 31); }
 
 enum class ShapeKind : std::uint8_t { Box, Sphere, Capsule, Mesh };
 

@@ -336,7 +336,7 @@ void PhysicsWorld::Impl::RefreshTrees() const {
 }
 
 bool PhysicsWorld::Impl::RaycastUnit(const glm::vec3& origin, const glm::vec3& dir,
-                                     float maxDistance, LayerMask mask, bool ignoreTriggers,
+                                     float maxDistance, LayerBits mask, bool ignoreTriggers,
                                      std::uint32_t ignoreBody, RayHit& out) const {
   RefreshTrees();
   TreeRayResult hitStatic, hitMoving;
@@ -354,7 +354,7 @@ bool PhysicsWorld::Impl::RaycastUnit(const glm::vec3& origin, const glm::vec3& d
   return true;
 }
 
-bool PhysicsWorld::Impl::Blocks(const btCollisionObject* object, LayerMask mask,
+bool PhysicsWorld::Impl::Blocks(const btCollisionObject* object, LayerBits mask,
                                 std::uint32_t ignoreBody) const {
   const auto id = static_cast<std::uint32_t>(object->getUserIndex());
   if (id == ignoreBody) return false;
@@ -468,8 +468,51 @@ void PhysicsWorld::SetTrigger(BodyId id, bool isTrigger) {
   impl_->PatchFlags(*body);
 }
 
+void PhysicsWorld::SetShape(BodyId id, const ShapeDesc& shape) {
+  PhysicsBody* body = impl_->Find(id);
+  if (!body) {
+    Debug::Log("Physics: SetShape of unknown body " + std::to_string(id.value));
+    return;
+  }
+  BodyDesc d = body->desc;
+  d.shape = shape;
+  CleanDesc(d);
+  const bool wasStatic = body->inStaticTree;
+  impl_->TouchTrees(*body);
+  body->desc = std::move(d);
+  body->inStaticTree = body->desc.isStatic;
+  impl_->BuildShape(*body);
+  if (wasStatic != body->inStaticTree && body->inWorld) {
+    // The broadphase group depends on being static.
+    impl_->SetInWorld(*body, false);
+    impl_->SetInWorld(*body, true);
+  }
+  impl_->PlaceObject(*body);
+  impl_->BuildPrims(*body);
+  impl_->TouchTrees(*body);
+}
+
+void PhysicsWorld::SetStatic(BodyId id, bool isStatic) {
+  PhysicsBody* body = impl_->Find(id);
+  if (!body) {
+    Debug::Log("Physics: SetStatic of unknown body " + std::to_string(id.value));
+    return;
+  }
+  if (!isStatic && body->desc.shape.kind == ShapeKind::Mesh) return;  // meshes stay static
+  if (body->desc.isStatic == isStatic) return;
+  impl_->TouchTrees(*body);
+  body->desc.isStatic = isStatic;
+  body->inStaticTree = isStatic;
+  if (body->inWorld) {
+    impl_->SetInWorld(*body, false);
+    impl_->SetInWorld(*body, true);
+    impl_->PlaceObject(*body);
+  }
+  impl_->TouchTrees(*body);
+}
+
 std::optional<RayHit> PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction,
-                                            float maxDistance, LayerMask layerMask,
+                                            float maxDistance, LayerBits layerMask,
                                             QueryTriggers triggers) const {
   if (!Finite(origin) || !Finite(direction) || std::isnan(maxDistance) || maxDistance < 0.0f)
     return std::nullopt;
@@ -483,13 +526,13 @@ std::optional<RayHit> PhysicsWorld::Raycast(const glm::vec3& origin, const glm::
 }
 
 std::vector<BodyId> PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius,
-                                                LayerMask layerMask, QueryTriggers triggers) const {
+                                                LayerBits layerMask, QueryTriggers triggers) const {
   std::vector<BodyId> out;
   OverlapSphere(center, radius, layerMask, triggers, out);
   return out;
 }
 
-void PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius, LayerMask layerMask,
+void PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius, LayerBits layerMask,
                                  QueryTriggers triggers, std::vector<BodyId>& out) const {
   out.clear();
   if (!Finite(center) || !std::isfinite(radius) || radius < 0.0f) {
@@ -579,9 +622,19 @@ const std::vector<TriggerEvent>& PhysicsWorld::StepTriggers(
   return im.events;
 }
 
+std::vector<std::pair<BodyId, BodyId>> PhysicsWorld::TakePairs(BodyId id) {
+  std::vector<std::pair<BodyId, BodyId>> taken;
+  std::erase_if(impl_->pairs, [&](const std::pair<std::uint32_t, std::uint32_t>& p) {
+    if (p.first != id.value && p.second != id.value) return false;
+    taken.emplace_back(BodyId{p.first}, BodyId{p.second});
+    return true;
+  });
+  return taken;
+}
+
 CharacterMoveResult PhysicsWorld::CharacterMove(const CapsuleParams& capsule,
                                                 const glm::vec3& position, const glm::vec3& motion,
-                                                LayerMask layerMask, BodyId ignoreBody) {
+                                                LayerBits layerMask, BodyId ignoreBody) {
   return impl_->Move(capsule, position, motion, layerMask, ignoreBody.value);
 }
 

@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -48,6 +49,10 @@ class PhysicsWorld {
   void SetEnabled(BodyId id, bool enabled);
   void SetLayer(BodyId id, int layer);
   void SetTrigger(BodyId id, bool isTrigger);
+  // New shape, same body: ongoing trigger pairs continue. Meshes stay static.
+  void SetShape(BodyId id, const ShapeDesc& shape);
+  // Moves the body between the static ray tree and the moving one.
+  void SetStatic(BodyId id, bool isStatic);
 
   // Read back what a body was given (nullptr for an unknown id).
   const BodyDesc* Desc(BodyId id) const;
@@ -63,15 +68,15 @@ class PhysicsWorld {
   // passes out of it without hitting it; mesh triangles are two-sided.
   std::optional<RayHit> Raycast(const glm::vec3& origin, const glm::vec3& direction,
                                 float maxDistance = std::numeric_limits<float>::infinity(),
-                                LayerMask layerMask = kAllLayers,
+                                LayerBits layerMask = kAllLayers,
                                 QueryTriggers triggers = QueryTriggers::Collide) const;
 
   // Bodies that overlap or touch the sphere, in ascending id (creation) order.
   std::vector<BodyId> OverlapSphere(const glm::vec3& center, float radius,
-                                    LayerMask layerMask = kAllLayers,
+                                    LayerBits layerMask = kAllLayers,
                                     QueryTriggers triggers = QueryTriggers::Collide) const;
   // The same into a caller-owned buffer (cleared first), for per-frame use.
-  void OverlapSphere(const glm::vec3& center, float radius, LayerMask layerMask,
+  void OverlapSphere(const glm::vec3& center, float radius, LayerBits layerMask,
                      QueryTriggers triggers, std::vector<BodyId>& out) const;
 
   // One fixed physics step of trigger contacts. A pair (trigger, other) counts when both
@@ -82,6 +87,9 @@ class PhysicsWorld {
   // give two pairs. Events are sorted by (trigger, other). The returned buffer is reused
   // by the next call.
   const std::vector<TriggerEvent>& StepTriggers(const std::function<bool(BodyId)>& isMovingBody);
+  // Stops tracking every pair the body is in, without Exit events, and returns them as
+  // (trigger, other) in step order: for a caller that reports those exits itself.
+  std::vector<std::pair<BodyId, BodyId>> TakePairs(BodyId id);
 
   // Collide-and-slide of an upright capsule whose centre is at `position` by `motion`,
   // against enabled non-trigger bodies on `layerMask`, ignoring `ignoreBody` (the
@@ -89,7 +97,7 @@ class PhysicsWorld {
   // stepOffset, treats ground steeper than the slope limit as wall, keeps skinWidth away
   // from surfaces. Below = blocked from below (grounded), Sides, Above.
   CharacterMoveResult CharacterMove(const CapsuleParams& capsule, const glm::vec3& position,
-                                    const glm::vec3& motion, LayerMask layerMask = kAllLayers,
+                                    const glm::vec3& motion, LayerBits layerMask = kAllLayers,
                                     BodyId ignoreBody = {});
 
   class Impl;  // opaque; defined inside the physics folder

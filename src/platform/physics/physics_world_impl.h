@@ -43,14 +43,14 @@ class PhysicsWorld::Impl {
   void RefreshTrees() const;
 
   bool RaycastUnit(const glm::vec3& origin, const glm::vec3& dir, float maxDistance,
-                   LayerMask mask, bool ignoreTriggers, std::uint32_t ignoreBody,
+                   LayerBits mask, bool ignoreTriggers, std::uint32_t ignoreBody,
                    RayHit& out) const;
 
   // Whether the character controller collides with this Bullet object.
-  bool Blocks(const btCollisionObject* object, LayerMask mask, std::uint32_t ignoreBody) const;
+  bool Blocks(const btCollisionObject* object, LayerBits mask, std::uint32_t ignoreBody) const;
 
   CharacterMoveResult Move(const CapsuleParams& capsule, const glm::vec3& position,
-                           const glm::vec3& motion, LayerMask mask, std::uint32_t ignoreBody);
+                           const glm::vec3& motion, LayerBits mask, std::uint32_t ignoreBody);
 
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};

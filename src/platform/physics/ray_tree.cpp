@@ -296,7 +296,7 @@ inline bool RayPrim(const TreePrim& p, const glm::vec3& o, const glm::vec3& d, f
 }  // namespace
 
 bool RayTree::Raycast(const glm::vec3& origin, const glm::vec3& dir, float maxDistance,
-                      LayerMask mask, bool ignoreTriggers, std::uint32_t ignoreBody,
+                      LayerBits mask, bool ignoreTriggers, std::uint32_t ignoreBody,
                       TreeRayResult& out) const {
   if (wide_.empty()) return false;
   glm::vec3 safe = dir;

@@ -23,7 +23,7 @@ struct TreePrim {
   glm::vec3 p1{0.0f};
   std::uint32_t body = 0;  // BodyId value
   glm::vec3 p2{0.0f};
-  LayerMask layerBit = 1;
+  LayerBits layerBit = 1;
   glm::mat3 axes{1.0f};
   PrimKind kind = PrimKind::Box;
   bool trigger = false;
@@ -46,12 +46,12 @@ class RayTree {
 
   // Closest hit within [0, maxDistance] among enabled prims on `mask`, skipping triggers
   // when asked and the body `ignoreBody` (0 = none). `dir` must be unit length.
-  bool Raycast(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, LayerMask mask,
+  bool Raycast(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, LayerBits mask,
                bool ignoreTriggers, std::uint32_t ignoreBody, TreeRayResult& out) const;
 
   // Calls visit(prim) for every enabled prim on `mask` that overlaps the sphere.
   template <class Visit>
-  void OverlapSphere(const glm::vec3& center, float radius, LayerMask mask, bool ignoreTriggers,
+  void OverlapSphere(const glm::vec3& center, float radius, LayerBits mask, bool ignoreTriggers,
                      Visit&& visit) const;
 
   // Exact normal of a hit found by Raycast.
@@ -87,7 +87,7 @@ class RayTree {
   std::uint32_t CollapseNode(std::uint32_t binary);
   void Subdivide(std::uint32_t nodeIndex, std::vector<BuildItem>& items, std::uint32_t begin,
                  std::uint32_t end, int depth);
-  bool Accept(const TreePrim& p, LayerMask mask, bool ignoreTriggers,
+  bool Accept(const TreePrim& p, LayerBits mask, bool ignoreTriggers,
               std::uint32_t ignoreBody) const {
     return p.enabled && (p.layerBit & mask) != 0 && !(ignoreTriggers && p.trigger) &&
            p.body != ignoreBody;
@@ -104,7 +104,7 @@ class RayTree {
 void PrimBounds(const TreePrim& p, glm::vec3& min, glm::vec3& max);
 
 template <class Visit>
-void RayTree::OverlapSphere(const glm::vec3& center, float radius, LayerMask mask,
+void RayTree::OverlapSphere(const glm::vec3& center, float radius, LayerBits mask,
                             bool ignoreTriggers, Visit&& visit) const {
   if (nodes_.empty()) return;
   std::uint32_t stack[kMaxDepth + 2];

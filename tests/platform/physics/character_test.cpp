@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
+#include <string>
 
 #include "platform/core/log.h"
 #include "platform/physics/physics_world.h"
@@ -105,6 +108,16 @@ struct StepCase {
   bool climbs;
 };
 
+// ctest names parameterised tests by the printed value: print it, never its raw bytes
+// (they include padding, which differs from run to run).
+void PrintTo(const StepCase& c, std::ostream* os) {
+  *os << "ledge " << c.height << (c.climbs ? " climbed" : " blocked");
+}
+
+std::string CentiName(const char* what, float value) {
+  return what + std::to_string(static_cast<int>(std::lround(value * 100.0f)));
+}
+
 class Steps : public Character, public ::testing::WithParamInterface<StepCase> {};
 
 TEST_P(Steps, ClimbsLedgesUpToTheStepOffsetOnly) {
@@ -126,12 +139,19 @@ TEST_P(Steps, ClimbsLedgesUpToTheStepOffsetOnly) {
 INSTANTIATE_TEST_SUITE_P(Character, Steps,
                          ::testing::Values(StepCase{0.1f, true}, StepCase{0.25f, true},
                                            StepCase{0.29f, true}, StepCase{0.35f, false},
-                                           StepCase{0.6f, false}, StepCase{1.5f, false}));
+                                           StepCase{0.6f, false}, StepCase{1.5f, false}),
+                         [](const ::testing::TestParamInfo<StepCase>& info) {
+                           return CentiName("Ledge", info.param.height);
+                         });
 
 struct WallCase {
   float angleDegrees;  // of the motion from the wall normal
   float startX;
 };
+
+void PrintTo(const WallCase& c, std::ostream* os) {
+  *os << "angle " << c.angleDegrees << " from x " << c.startX;
+}
 
 class ThinWall : public Character, public ::testing::WithParamInterface<WallCase> {};
 
@@ -152,7 +172,11 @@ TEST_P(ThinWall, NeverPassesThroughAtRunningSpeed) {
 INSTANTIATE_TEST_SUITE_P(Character, ThinWall,
                          ::testing::Values(WallCase{0, 0}, WallCase{0, 0.137f}, WallCase{0, 0.29f},
                                            WallCase{30, 0.05f}, WallCase{60, 0.21f},
-                                           WallCase{85, 0.33f}));
+                                           WallCase{85, 0.33f}),
+                         [](const ::testing::TestParamInfo<WallCase>& info) {
+                           return CentiName("Angle", info.param.angleDegrees) +
+                                  CentiName("From", info.param.startX);
+                         });
 
 // A ramp rising toward +x from x = 1, as the top face of a turned box.
 void AddRamp(PhysicsWorld& world, float degrees) {
@@ -208,7 +232,7 @@ TEST_F(Character, IgnoresItsOwnColliderTriggersAndMaskedLayers) {
   BodyDesc glass = StaticBox({4, 1, 0}, {1, 2, 4});
   glass.layer = 3;
   world.Add(glass);
-  const LayerMask mask = ~LayerBit(3);
+  const LayerBits mask = ~LayerBit(3);
   const auto r = world.CharacterMove(params, pos, {6, -0.01f, 0}, mask, own);
   EXPECT_NEAR(r.position.x, 6.0f, 1e-3f);
   EXPECT_FALSE(r.flags & CollisionFlag::Sides);

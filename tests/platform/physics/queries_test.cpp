@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <limits>
 
@@ -33,7 +35,7 @@ TEST_F(Queries, RaycastHonoursLayerMask) {
     const BodyId near = w.Add(Box({3, 0, 0}, {1, 1, 1}, 1, isStatic));
     const BodyId far = w.Add(Box({6, 0, 0}, {1, 1, 1}, 2, isStatic));
     struct Case {
-      LayerMask mask;
+      LayerBits mask;
       BodyId want;
       float distance;
     };
@@ -76,7 +78,7 @@ TEST_F(Queries, RayFromInsideAConvexColliderHitsWhatLiesBeyond) {
   EXPECT_EQ(hit->body, wall);
   EXPECT_NEAR(hit->distance, 4.5f, 1e-5f);
   // From outside, the same shapes are hit.
-  const auto back = world.Raycast({10, 0, 0}, {-1, 0, 0}, kInf, ~LayerMask{0});
+  const auto back = world.Raycast({10, 0, 0}, {-1, 0, 0}, kInf, ~LayerBits{0});
   ASSERT_TRUE(back);
   EXPECT_EQ(back->body, wall);
   const auto fromLeft = world.Raycast({-5, 0, 0}, {1, 0, 0});
@@ -151,6 +153,8 @@ struct ScaleCase {
   glm::vec3 origin, dir;
   float distance;
 };
+
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.name; }
 
 class ScaleRules : public ::testing::TestWithParam<ScaleCase> {};
 

@@ -12,7 +12,7 @@ namespace tov {
 namespace {
 
 // Brute force over the same prims with the same exact tests: the tree may only prune.
-bool BruteRay(const std::vector<TreePrim>& prims, glm::vec3 o, glm::vec3 d, float maxD, LayerMask mask,
+bool BruteRay(const std::vector<TreePrim>& prims, glm::vec3 o, glm::vec3 d, float maxD, LayerBits mask,
               std::uint32_t ignore, float& best, std::uint32_t& body) {
   bool found = false;
   best = maxD;
@@ -72,7 +72,7 @@ TEST(RayTree, FindsExactlyWhatBruteForceFinds) {
     const glm::vec3 o(u(rng) * 22, u(rng) * 4, u(rng) * 22);
     const glm::vec3 d = glm::normalize(glm::vec3(u(rng), u(rng) * 0.5f, u(rng)) + 1e-4f);
     const float maxD = i % 5 == 0 ? INFINITY : 12.0f;
-    const LayerMask mask = i % 2 ? kAllLayers : LayerBit(1) | LayerBit(2);
+    const LayerBits mask = i % 2 ? kAllLayers : LayerBit(1) | LayerBit(2);
     const std::uint32_t ignore = i % 7 == 0 ? static_cast<std::uint32_t>(1 + i % 2000) : 0;
     float want = 0;
     std::uint32_t wantBody = 0;

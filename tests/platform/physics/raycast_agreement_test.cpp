@@ -232,11 +232,11 @@ TEST_F(RaycastAgreement, RandomRaysMatchExactReferenceAndBullet) {
 TEST_F(RaycastAgreement, MasksAndTriggerFilterMatchReference) {
   BuildScene(777u, 200);
   const std::vector<Ray> rays = MakeRays(5u, 2000);
-  const std::array<LayerMask, 3> masks = {LayerBit(0), LayerBit(1) | LayerBit(3), ~LayerBit(0)};
+  const std::array<LayerBits, 3> masks = {LayerBit(0), LayerBit(1) | LayerBit(3), ~LayerBit(0)};
   int failures = 0, hits = 0;
   std::string first;
   for (const Ray& r : rays) {
-    for (LayerMask mask : masks) {
+    for (LayerBits mask : masks) {
       for (QueryTriggers qt : {QueryTriggers::Collide, QueryTriggers::Ignore}) {
         const std::optional<RayHit> h = world_.Raycast(r.origin, r.dir, r.maxDistance, mask, qt);
         const RefHit ours = h ? RefHit{true, h->distance, h->body.value} : RefHit{};

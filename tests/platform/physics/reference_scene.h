@@ -75,7 +75,7 @@ class AnalyticReference {
   void Add(const Resolved& r) { shapes_.push_back(r); }
 
   // `skipNear` > 0 leaves out shapes whose solid is within that distance of the origin.
-  RefHit Cast(const glm::dvec3& o, const glm::dvec3& d, double maxDistance, LayerMask mask,
+  RefHit Cast(const glm::dvec3& o, const glm::dvec3& d, double maxDistance, LayerBits mask,
               bool ignoreTriggers, double skipNear = 0.0) const {
     RefHit best;
     best.distance = maxDistance;

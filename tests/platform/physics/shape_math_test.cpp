@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <glm/gtc/quaternion.hpp>
 
 namespace tov {
@@ -17,6 +19,8 @@ struct RayCase {
   float distance;
   glm::vec3 normal;
 };
+
+void PrintTo(const RayCase& c, std::ostream* os) { *os << c.name; }
 
 // Unit box centred at (0, 1, 0) with half extents (1, 1, 2), turned 90 degrees about y:
 // in the world it spans x -2..2, y 0..2, z -1..1.

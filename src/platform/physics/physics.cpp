@@ -1,0 +1,345 @@
+#include "platform/physics/physics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <string>
+
+#include "platform/core/game_object.h"
+#include "platform/core/log.h"
+#include "platform/core/time.h"
+#include "platform/core/transform.h"
+#include "platform/core/world.h"
+#include "platform/physics/character_controller.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_system.h"
+#include "platform/physics/rigidbody.h"
+
+namespace tov {
+
+namespace {
+
+QueryTriggers Resolve(QueryTriggerInteraction q) {
+  switch (q) {
+    case QueryTriggerInteraction::Ignore: return QueryTriggers::Ignore;
+    case QueryTriggerInteraction::Collide: return QueryTriggers::Collide;
+    case QueryTriggerInteraction::UseGlobal: break;
+  }
+  return Physics::queriesHitTriggers ? QueryTriggers::Collide : QueryTriggers::Ignore;
+}
+
+const char* HookName(TriggerPhase phase) {
+  switch (phase) {
+    case TriggerPhase::Enter: return "OnTriggerEnter";
+    case TriggerPhase::Stay: return "OnTriggerStay";
+    case TriggerPhase::Exit: break;
+  }
+  return "OnTriggerExit";
+}
+
+int ValidLayer(int layer) { return layer >= 0 && layer < kLayerCount ? layer : 0; }
+
+}  // namespace
+
+// ---- the system ----------------------------------------------------------------------------
+
+PhysicsSystem& PhysicsSystem::Get() {
+  // Never freed: colliders still alive at exit may leave it from their destructors.
+  static PhysicsSystem* system = new PhysicsSystem();
+  return *system;
+}
+
+PhysicsSystem::PhysicsSystem() : world_(std::make_unique<PhysicsWorld>()) {}
+
+void PhysicsSystem::EnsureRegistered() {
+  if (registered_) return;
+  registered_ = true;
+  World::AddSystem("physics", SystemPhase::FixedStep, 0, [] { Get().FixedStep(); });
+  World::AddResetHook("physics", [] { Get().Reset(); });
+}
+
+bool PhysicsSystem::IsMovingBody(const Collider& c) const {
+  for (const Transform* t = c.transform(); t; t = t->parent()) {
+    for (const auto& comp : t->gameObject()->components()) {
+      if (comp->isBeingDestroyed()) continue;
+      if (dynamic_cast<const Rigidbody*>(comp.get()) && comp->isActiveAndEnabled()) return true;
+      if (auto* cc = dynamic_cast<const CharacterController*>(comp.get()); cc && cc->inWorld())
+        return true;
+    }
+  }
+  return false;
+}
+
+void PhysicsSystem::MakeMobile(Collider& c) {
+  if (c.mobile_) return;
+  c.mobile_ = true;
+  world_->SetStatic(c.body_, false);
+  mobile_.push_back(&c);
+}
+
+void PhysicsSystem::Register(Collider& c) {
+  EnsureRegistered();
+  if (c.body_.Valid()) return;
+  GameObject* go = c.gameObject();
+  Transform* t = go->transform();
+  if (go->layer < 0 || go->layer >= kLayerCount)
+    Debug::Log("Physics: '" + go->name + "' has layer " + std::to_string(go->layer) +
+               " outside 0..31; its collider uses layer 0");
+  BodyDesc desc;
+  desc.shape = c.Shape();
+  desc.position = t->position();
+  desc.rotation = t->rotation();
+  desc.scale = t->lossyScale();
+  desc.layer = ValidLayer(go->layer);
+  desc.isTrigger = c.isTrigger;
+  desc.isStatic = true;
+  const bool isController = dynamic_cast<CharacterController*>(&c) != nullptr;
+  // The controller must count as present while the moving-body test below runs.
+  c.body_ = world_->Add(desc);
+  if (isController) MovingBodiesChanged();
+  c.ShapeSynced();
+  c.syncedVersion_ = t->worldVersion();
+  c.syncedLayer_ = go->layer;
+  c.syncedTrigger_ = c.isTrigger;
+  c.movingBody_ = IsMovingBody(c);
+  c.movingEpoch_ = movingEpoch_;
+  c.enteredFrame_ = Time::frameCount;
+  c.mobile_ = false;
+  if (byBody_.size() < c.body_.value) byBody_.resize(c.body_.value, nullptr);
+  byBody_[c.body_.value - 1] = &c;
+  colliders_.push_back(&c);
+  if (c.movingBody_) MakeMobile(c);
+}
+
+void PhysicsSystem::Unregister(Collider& c, bool reportExits) {
+  if (!c.body_.Valid()) return;
+  const BodyId id = c.body_;
+  std::vector<std::pair<BodyId, BodyId>> taken = world_->TakePairs(id);
+  if (!reportExits) taken.clear();
+  for (const auto& [trigger, other] : taken) {
+    // Two triggers give two pairs; one Exit reaches each side.
+    const bool mirrored =
+        std::find(taken.begin(), taken.end(), std::make_pair(other, trigger)) != taken.end();
+    if (mirrored && other < trigger) continue;
+    // A pair whose Enter is still waiting in this step's list never started for the game.
+    if (inDelivery_) {
+      bool enterPending = false;
+      for (std::size_t i = deliverIndex_ + 1; i < delivering_.size(); ++i) {
+        const TriggerEvent& e = delivering_[i];
+        if (e.phase == TriggerPhase::Enter && ((e.trigger == trigger && e.other == other) ||
+                                               (e.trigger == other && e.other == trigger)))
+          enterPending = true;
+      }
+      if (enterPending) continue;
+    }
+    Collider* t = ColliderOf(trigger);
+    Collider* o = ColliderOf(other);
+    if (t && o) pendingExits_.push_back({Ref<Collider>(t), Ref<Collider>(o)});
+  }
+  world_->Remove(id);
+  byBody_[id.value - 1] = nullptr;
+  std::erase(colliders_, &c);
+  if (c.mobile_) std::erase(mobile_, &c);
+  c.body_ = BodyId{};
+  c.mobile_ = false;
+  if (dynamic_cast<CharacterController*>(&c)) MovingBodiesChanged();
+  // A collider on its way out must hear its exits now: it will not exist at the next step.
+  if (reportExits && c.isBeingDestroyed()) FlushPendingExits(&c);
+  if (!reportExits) {
+    std::erase_if(pendingExits_, [&c](const PendingExit& p) {
+      return p.trigger.get() == &c || p.other.get() == &c;
+    });
+  }
+}
+
+void PhysicsSystem::Destroyed(Collider& c) { FlushPendingExits(&c); }
+
+void PhysicsSystem::SyncOne(Collider& c) {
+  GameObject* go = c.gameObject();
+  Transform* t = go->transform();
+  if (go->layer != c.syncedLayer_) {
+    c.syncedLayer_ = go->layer;
+    world_->SetLayer(c.body_, ValidLayer(go->layer));
+  }
+  if (c.isTrigger != c.syncedTrigger_) {
+    c.syncedTrigger_ = c.isTrigger;
+    world_->SetTrigger(c.body_, c.isTrigger);
+  }
+  const std::uint64_t version = t->worldVersion();
+  if (c.movingEpoch_ != movingEpoch_ || version != c.syncedVersion_) {
+    c.movingEpoch_ = movingEpoch_;
+    c.movingBody_ = IsMovingBody(c);
+    if (c.movingBody_) MakeMobile(c);
+  }
+  if (c.ShapeChanged()) {
+    world_->SetShape(c.body_, c.Shape());
+    c.ShapeSynced();
+  }
+  if (version != c.syncedVersion_) {
+    c.syncedVersion_ = version;
+    world_->SetTransform(c.body_, t->position(), t->rotation(), t->lossyScale());
+    // Placed while being created is still static; moved later, it leaves the static tree
+    // so that its moves do not rebuild the level's tree.
+    if (Time::frameCount != c.enteredFrame_) MakeMobile(c);
+  }
+}
+
+void PhysicsSystem::SyncAll() {
+  // SyncOne may append to mobile_, never to colliders_.
+  for (std::size_t i = 0; i < colliders_.size(); ++i) SyncOne(*colliders_[i]);
+  syncedFrame_ = Time::frameCount;
+  syncedChanges_ = Transform::GlobalChangeCount();
+  syncedEpoch_ = movingEpoch_;
+}
+
+void PhysicsSystem::Sync() {
+  if (syncedFrame_ != Time::frameCount || syncedChanges_ != Transform::GlobalChangeCount() ||
+      syncedEpoch_ != movingEpoch_) {
+    SyncAll();
+    return;
+  }
+  // Nothing moved: only the moving bodies, whose layers the game switches mid-frame.
+  for (std::size_t i = 0; i < mobile_.size(); ++i) SyncOne(*mobile_[i]);
+}
+
+void PhysicsSystem::Send(TriggerPhase phase, Component& receiver, Collider& other) {
+  try {
+    switch (phase) {
+      case TriggerPhase::Enter: receiver.OnTriggerEnter(other); break;
+      case TriggerPhase::Stay: receiver.OnTriggerStay(other); break;
+      case TriggerPhase::Exit: receiver.OnTriggerExit(other); break;
+    }
+  } catch (const std::exception& e) {
+    Debug::Log(std::string("Exception in ") + HookName(phase) + " of '" +
+               receiver.gameObject()->name + "': " + e.what());
+  } catch (...) {
+    Debug::Log(std::string("Exception in ") + HookName(phase) + ": unknown");
+  }
+}
+
+void PhysicsSystem::Deliver(TriggerPhase phase, Collider& trigger, Collider& other) {
+  std::vector<Component*> receivers;
+  auto sendAll = [&](GameObject* go, Collider& about) {
+    if (!go) return;
+    receivers.clear();
+    for (const auto& comp : go->components()) receivers.push_back(comp.get());
+    for (Component* r : receivers)
+      if (!r->isBeingDestroyed() && r->isActiveAndEnabled()) Send(phase, *r, about);
+  };
+  GameObject* triggerObject = trigger.gameObject();
+  GameObject* otherObject = other.gameObject();
+  sendAll(triggerObject, other);
+  if (otherObject != triggerObject) sendAll(otherObject, trigger);
+}
+
+void PhysicsSystem::FlushPendingExits(const Collider* only) {
+  // Handlers may disable more colliders (appending here): index, never iterators.
+  for (std::size_t i = 0; i < pendingExits_.size();) {
+    const PendingExit& p = pendingExits_[i];
+    if (only && p.trigger.get() != only && p.other.get() != only) {
+      ++i;
+      continue;
+    }
+    const PendingExit exit = p;
+    pendingExits_.erase(pendingExits_.begin() + static_cast<std::ptrdiff_t>(i));
+    if (exit.trigger && exit.other) Deliver(TriggerPhase::Exit, *exit.trigger, *exit.other);
+  }
+}
+
+void PhysicsSystem::FixedStep() {
+  SyncAll();
+  FlushPendingExits();
+  delivering_ = world_->StepTriggers([this](BodyId id) {
+    const Collider* c = ColliderOf(id);
+    return c && c->movingBody_;
+  });
+  inDelivery_ = true;
+  for (deliverIndex_ = 0; deliverIndex_ < delivering_.size(); ++deliverIndex_) {
+    const TriggerEvent e = delivering_[deliverIndex_];
+    Collider* trigger = ColliderOf(e.trigger);
+    Collider* other = ColliderOf(e.other);
+    if (!trigger || !other) continue;  // left the world earlier in this step
+    if (other->syncedTrigger_ && e.other < e.trigger) continue;  // the mirrored pair reports it
+    Deliver(e.phase, *trigger, *other);
+  }
+  inDelivery_ = false;
+  delivering_.clear();
+  FlushPendingExits();
+}
+
+void PhysicsSystem::Reset() {
+  for (Collider* c : colliders_) {
+    c->body_ = BodyId{};
+    c->mobile_ = false;
+  }
+  colliders_.clear();
+  mobile_.clear();
+  byBody_.clear();
+  pendingExits_.clear();
+  delivering_.clear();
+  inDelivery_ = false;
+  world_ = std::make_unique<PhysicsWorld>();
+  ++movingEpoch_;
+  syncedFrame_ = -1;
+  Physics::queriesHitTriggers = true;
+}
+
+// ---- queries -------------------------------------------------------------------------------
+
+bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit* hit,
+                      float maxDistance, std::uint32_t layerMask,
+                      QueryTriggerInteraction triggers) {
+  PhysicsSystem& sys = PhysicsSystem::Get();
+  sys.Sync();
+  const std::optional<RayHit> found =
+      sys.world().Raycast(origin, direction, maxDistance, layerMask, Resolve(triggers));
+  if (!found) return false;
+  if (hit) {
+    hit->point = found->point;
+    hit->normal = found->normal;
+    hit->distance = found->distance;
+    hit->collider = sys.ColliderOf(found->body);
+    hit->transform = hit->collider ? hit->collider->transform() : nullptr;
+  }
+  return true;
+}
+
+bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                      std::uint32_t layerMask, QueryTriggerInteraction triggers) {
+  return Raycast(origin, direction, nullptr, maxDistance, layerMask, triggers);
+}
+
+int Physics::OverlapSphereNonAlloc(const glm::vec3& center, float radius,
+                                   std::vector<Collider*>& results, std::uint32_t layerMask,
+                                   QueryTriggerInteraction triggers) {
+  PhysicsSystem& sys = PhysicsSystem::Get();
+  sys.Sync();
+  static std::vector<BodyId> bodies;  // single-threaded by contract
+  sys.world().OverlapSphere(center, radius, layerMask, Resolve(triggers), bodies);
+  results.clear();
+  for (BodyId id : bodies)
+    if (Collider* c = sys.ColliderOf(id)) results.push_back(c);
+  return static_cast<int>(results.size());
+}
+
+std::vector<Collider*> Physics::OverlapSphere(const glm::vec3& center, float radius,
+                                              std::uint32_t layerMask,
+                                              QueryTriggerInteraction triggers) {
+  std::vector<Collider*> out;
+  OverlapSphereNonAlloc(center, radius, out, layerMask, triggers);
+  return out;
+}
+
+void Physics::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
+  PhysicsSystem::Get().world().IgnoreLayerCollision(layer1, layer2, ignore);
+}
+
+bool Physics::GetIgnoreLayerCollision(int layer1, int layer2) {
+  return !PhysicsSystem::Get().world().Layers().Interacts(layer1, layer2);
+}
+
+void Physics::SyncTransforms() { PhysicsSystem::Get().SyncAll(); }
+
+PhysicsWorld& Physics::world() { return PhysicsSystem::Get().world(); }
+
+}  // namespace tov

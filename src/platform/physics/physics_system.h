@@ -1,0 +1,74 @@
+#pragma once
+// Private to src/platform/physics: the bridge between collider components and the
+// PhysicsWorld. It owns the world, mirrors colliders into it and delivers trigger
+// contacts on fixed steps.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/core/ref.h"
+#include "platform/physics/physics_types.h"
+#include "platform/physics/physics_world.h"
+
+namespace tov {
+
+class Collider;
+class Component;
+enum class TriggerPhase : std::uint8_t;
+
+class PhysicsSystem {
+ public:
+  static PhysicsSystem& Get();
+
+  PhysicsWorld& world() { return *world_; }
+
+  void Register(Collider& c);
+  // Leaves the world; the contacts it was in end with Exit events.
+  void Unregister(Collider& c, bool reportExits = true);
+  // Delivers the collider's outstanding Exit events while it still exists.
+  void Destroyed(Collider& c);
+  // A Rigidbody or CharacterController came or went: moving-body status must be redone.
+  void MovingBodiesChanged() { ++movingEpoch_; }
+
+  // Brings the world up to date before a query. Cheap when nothing changed.
+  void Sync();
+  void SyncAll();
+  void SyncOne(Collider& c);
+
+  Collider* ColliderOf(BodyId id) const {
+    return id.value != 0 && id.value <= byBody_.size() ? byBody_[id.value - 1] : nullptr;
+  }
+
+  void FixedStep();
+  void Reset();
+
+ private:
+  struct PendingExit {
+    Ref<Collider> trigger;
+    Ref<Collider> other;
+  };
+
+  PhysicsSystem();
+  void EnsureRegistered();
+  bool IsMovingBody(const Collider& c) const;
+  void MakeMobile(Collider& c);
+  void Deliver(TriggerPhase phase, Collider& trigger, Collider& other);
+  static void Send(TriggerPhase phase, Component& receiver, Collider& other);
+  void FlushPendingExits(const Collider* only = nullptr);
+
+  std::unique_ptr<PhysicsWorld> world_;
+  std::vector<Collider*> byBody_;     // index = body id - 1; null once left
+  std::vector<Collider*> colliders_;  // everything in the world
+  std::vector<Collider*> mobile_;     // kept out of the static tree; checked before each query
+  std::uint64_t movingEpoch_ = 1;
+  std::int64_t syncedFrame_ = -1;
+  std::uint64_t syncedChanges_ = ~std::uint64_t{0};
+  std::uint64_t syncedEpoch_ = 0;
+  std::vector<PendingExit> pendingExits_;
+  std::vector<TriggerEvent> delivering_;
+  std::size_t deliverIndex_ = 0;
+  bool inDelivery_ = false;
+  bool registered_ = false;
+};
+
+}  // namespace tov
