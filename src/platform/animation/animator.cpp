@@ -39,23 +39,23 @@ void Animator::BindRig() {
   std::map<std::string, Transform*> found;
   CollectBones(transform(), found);
   bones_.clear();
-  for (auto& [name, t] : found)
-    bones_[name] = Bone{t, t->localPosition(), t->localRotation()};
+  for (auto& [name, t] : found) bones_[name] = Bone{t, t->localPosition(), t->localRotation()};
 }
 
-const AnimatorState* Animator::Choose() const {
+const AnimatorState* Animator::Choose(float deltaTime) const {
   if (!controller) return nullptr;
   for (const AnimatorState& s : controller->states) {
     bool all = true;
     for (const auto& [param, value] : s.conditions)
       if (GetBool(param) != value) all = false;
     if (all) return &s;
+    if (s.name == current_ && stateTime_ + deltaTime < s.holdSeconds) return &s;
   }
   return nullptr;
 }
 
 void Animator::Evaluate(float deltaTime) {
-  const AnimatorState* state = Choose();
+  const AnimatorState* state = Choose(deltaTime);
   if (!state) return;
   if (state->name != current_) {
     fadeFrom_ = lastPose_;
@@ -67,7 +67,9 @@ void Animator::Evaluate(float deltaTime) {
     fadeTime_ += deltaTime;
   }
   Pose pose = state->pose ? state->pose(stateTime_) : Pose{};
-  float fade = controller->crossFadeSeconds > 0 ? std::min(1.0f, fadeTime_ / controller->crossFadeSeconds) : 1.0f;
+  float fade = controller->crossFadeSeconds > 0
+                   ? std::min(1.0f, fadeTime_ / controller->crossFadeSeconds)
+                   : 1.0f;
   if (fade < 1.0f) {
     for (auto& [name, from] : fadeFrom_) pose.try_emplace(name, BonePose{});
     for (auto& [name, target] : pose) {
@@ -92,6 +94,7 @@ std::shared_ptr<const AnimatorController> Controller() {
   static const std::shared_ptr<const AnimatorController> controller = [] {
     auto c = std::make_shared<AnimatorController>();
     constexpr float kTau = 6.2831853f;
+    constexpr float kJumpHoldSeconds = 0.6f;
     c->states.push_back({"Dance", {{"Taunt", true}}, [=](float t) {
                            float s = std::sin(t * kTau * 1.5f);
                            float bounce = std::abs(std::sin(t * kTau * 1.5f));
@@ -102,13 +105,17 @@ std::shared_ptr<const AnimatorController> Controller() {
                                        {kLegLeft, {{-15 * bounce, 0, 0}, {}}},
                                        {kLegRight, {{15 * bounce, 0, 0}, {}}}};
                          }});
-    c->states.push_back({"Jump", {{"Jump", true}}, [](float) {
+    // The game raises "Jump" for the one frame the jump starts; the pose lasts the leap.
+    c->states.push_back({"Jump",
+                         {{"Jump", true}},
+                         [](float) {
                            return Pose{{kArmLeft, {{-160, 0, 20}, {}}},
                                        {kArmRight, {{-160, 0, -20}, {}}},
                                        {kLegLeft, {{-35, 0, 0}, {}}},
                                        {kLegRight, {{20, 0, 0}, {}}},
                                        {kHead, {{-10, 0, 0}, {}}}};
-                         }});
+                         },
+                         kJumpHoldSeconds});
     c->states.push_back({"Run", {{"Run", true}}, [=](float t) {
                            float s = std::sin(t * kTau * 2.2f);
                            float bob = std::abs(std::cos(t * kTau * 2.2f));

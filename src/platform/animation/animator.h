@@ -26,6 +26,9 @@ struct AnimatorState {
   std::vector<std::pair<std::string, bool>> conditions;
   // The pose `seconds` after entering the state.
   std::function<Pose(float seconds)> pose;
+  // Once entered, the state plays at least this long even when its conditions stop holding
+  // (a jump flagged for a single frame still shows); only an earlier state cuts it short.
+  float holdSeconds = 0.0f;
 };
 
 struct AnimatorController {
@@ -54,7 +57,7 @@ class Animator : public Behaviour {
     glm::quat restRotation{1, 0, 0, 0};
   };
   void BindRig();
-  const AnimatorState* Choose() const;
+  const AnimatorState* Choose(float deltaTime) const;
 
   std::map<std::string, bool> parameters_;
   std::map<std::string, Bone> bones_;
@@ -74,7 +77,8 @@ inline constexpr const char* kArmRight = "ArmRight";
 inline constexpr const char* kLegLeft = "LegLeft";
 inline constexpr const char* kLegRight = "LegRight";
 
-// Idle, run ("Run"), jump ("Jump") and dance ("Taunt"), in priority order Taunt, Jump, Run.
+// Idle, run ("Run"), jump ("Jump") and dance ("Taunt"), in priority order Taunt, Jump, Run;
+// a jump holds its pose for a leap even when "Jump" was up for a single frame.
 std::shared_ptr<const AnimatorController> Controller();
 }  // namespace humanoid
 

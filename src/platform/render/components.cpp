@@ -79,10 +79,15 @@ MeshRenderer::MeshRenderer(const MeshRenderer& other)
       castsBlobShadow(other.castsBlobShadow),
       shadowRadius(other.shadowRadius),
       shadowGroundY(other.shadowGroundY),
-      own_(other.own_ ? std::make_shared<Material>(*other.own_) : nullptr) {}
+      own_(other.own_ ? std::make_shared<Material>(*other.own_) : nullptr),
+      ownSource_(other.ownSource_) {}
 
 Material* MeshRenderer::material() {
-  if (!own_) own_ = sharedMaterial ? std::make_shared<Material>(*sharedMaterial) : std::make_shared<Material>();
+  if (!hasOwnMaterial()) {
+    own_ =
+        sharedMaterial ? std::make_shared<Material>(*sharedMaterial) : std::make_shared<Material>();
+    ownSource_ = sharedMaterial;
+  }
   return own_.get();
 }
 

@@ -29,20 +29,32 @@ class MeshRenderer : public Behaviour {
   // A copy gets its own copy of an own material, never the original's.
   MeshRenderer(const MeshRenderer& other);
 
+  // Assigning another shared material makes the renderer draw it: an own instance made
+  // from the previous one is dropped.
   std::shared_ptr<Material> sharedMaterial;
   // The renderer's own instance: made from the shared material on first use, after which
   // changes to it affect this renderer only.
   Material* material();
-  bool hasOwnMaterial() const { return own_ != nullptr; }
+  bool hasOwnMaterial() const { return own_ != nullptr && OwnIsCurrent(); }
   // What will be drawn: the own instance if there is one, else the shared material.
-  const Material* drawnMaterial() const { return own_ ? own_.get() : sharedMaterial.get(); }
+  const Material* drawnMaterial() const {
+    return hasOwnMaterial() ? own_.get() : sharedMaterial.get();
+  }
 
   bool castsBlobShadow = false;
   float shadowRadius = 0.5f;
   float shadowGroundY = 0.0f;
 
  private:
+  // Whether the own instance was made from the shared material assigned now.
+  bool OwnIsCurrent() const {
+    return !ownSource_.owner_before(sharedMaterial) && !sharedMaterial.owner_before(ownSource_);
+  }
+
   std::shared_ptr<Material> own_;
+  // Compared by owner, so a new material at the freed address of the old one still counts
+  // as a different one.
+  std::weak_ptr<Material> ownSource_;
 };
 
 class Camera : public Behaviour {

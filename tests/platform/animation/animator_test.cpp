@@ -1,3 +1,5 @@
+#include <string_view>
+
 #include <gtest/gtest.h>
 
 #include "platform/animation/animator.h"
@@ -26,9 +28,7 @@ struct AnimatorTest : ::testing::Test {
     animator->controller = humanoid::Controller();
   }
   // The arm's angle away from its rest orientation, in degrees.
-  float ArmAngle() const {
-    return glm::degrees(glm::angle(armLeft->localRotation()));
-  }
+  float ArmAngle() const { return glm::degrees(glm::angle(armLeft->localRotation())); }
 };
 
 TEST_F(AnimatorTest, BooleansPickStatesByPriority) {
@@ -53,7 +53,7 @@ TEST_F(AnimatorTest, PoseChangesWhenABooleanChanges) {
   float idleArm = ArmAngle();
   EXPECT_LT(idleArm, 10.0f);
   animator->SetBool("Jump", true);
-  world.Step(30);  // past the cross-fade
+  world.Step(30);                 // past the cross-fade
   EXPECT_GT(ArmAngle(), 120.0f);  // arms up
   animator->SetBool("Jump", false);
   world.Step(30);
@@ -69,6 +69,51 @@ TEST_F(AnimatorTest, PausedGameFreezesThePose) {
   Time::timeScale = 0;
   world.Step(20);
   EXPECT_FLOAT_EQ(glm::angle(glm::inverse(before) * armLeft->localRotation()), 0.0f);
+}
+
+// The game raises "Jump" for exactly the frame a jump starts.
+TEST_F(AnimatorTest, AJumpRaisedForOneFrameShowsForTheLeap) {
+  animator->SetBool("Run", true);
+  world.Step(10);
+  animator->SetBool("Jump", true);
+  world.Step();
+  animator->SetBool("Jump", false);
+  world.Step(15);  // 0.25 s: past the cross-fade
+  EXPECT_EQ(animator->currentState(), "Jump");
+  EXPECT_GT(ArmAngle(), 120.0f);
+  world.Step(30);  // 0.75 s after the jump
+  EXPECT_EQ(animator->currentState(), "Run");
+}
+
+TEST(AnimatorHoldTest, OnlyAnEarlierStateCutsAHeldStateShort) {
+  test::TestWorld world;
+  auto controller = std::make_shared<AnimatorController>();
+  controller->states = {{"Top", {{"T", true}}, nullptr},
+                        {"Held", {{"H", true}}, nullptr, 0.5f},
+                        {"Low", {{"L", true}}, nullptr},
+                        {"Rest", {}, nullptr}};
+  Animator* a = nullptr;
+  {
+    ConstructionScope scope;
+    a = CreateGameObject("rig")->AddComponent<Animator>();
+    a->controller = controller;
+  }
+  struct Step {
+    const char* set;  // boolean raised before the frames, all others down
+    int frames;
+    const char* state;
+  };
+  const Step steps[] = {
+      {"H", 1, "Held"}, {"", 20, "Held"}, {"L", 5, "Held"},  // 0.42 s in: still held
+      {"L", 6, "Low"},                                       // 0.53 s: the hold is over
+      {"H", 1, "Held"}, {"T", 1, "Top"},                     // an earlier state cuts in
+      {"", 1, "Rest"},
+  };
+  for (const Step& s : steps) {
+    for (const char* name : {"T", "H", "L"}) a->SetBool(name, std::string_view(s.set) == name);
+    world.Step(s.frames);
+    EXPECT_EQ(a->currentState(), s.state) << "after raising '" << s.set << "'";
+  }
 }
 
 }  // namespace

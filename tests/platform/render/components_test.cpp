@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -67,6 +69,7 @@ TEST_F(RenderComponentsTest, OwnMaterialChangesOnlyThisRenderer) {
 }
 
 TEST_F(RenderComponentsTest, ScreenshotDecodesToTheFramesPixels) {
+  box->material()->color = {0.2f, 0.9f, 0.3f, 1};
   Image captured;
   Graphics::RequestCapture([&](const Image& frame) { captured = frame; });
   EXPECT_TRUE(Graphics::CaptureScreenshot("shot.png"));
@@ -78,6 +81,118 @@ TEST_F(RenderComponentsTest, ScreenshotDecodesToTheFramesPixels) {
   ASSERT_TRUE(decoded.has_value());
   EXPECT_EQ(decoded->width, captured.width);
   EXPECT_EQ(decoded->rgba, captured.rgba);
+  // Taken after this frame was drawn: the colour set just before it shows.
+  EXPECT_LE(
+      Diff(At(*decoded, tov::testing::kWidth / 2, tov::testing::kHeight / 2), {51, 230, 77, 255}),
+      3);
+}
+
+// A wall between the camera and the box, made see-through the way the game does it: its
+// shared material moves to a blended queue, then its own instance gets alpha 0.5.
+TEST_F(RenderComponentsTest, SeeThroughWallShowsWhatIsBehindIt) {
+  MeshRenderer* wall = nullptr;
+  {
+    ConstructionScope scope;
+    GameObject* w = CreateGameObject("Wall");
+    w->transform()->position({0, 0, -2});
+    w->AddComponent<MeshFilter>()->mesh = std::make_shared<Mesh>(primitives::Quad({4, 4}));
+    wall = w->AddComponent<MeshRenderer>();
+    wall->sharedMaterial = std::make_shared<Material>();
+    wall->sharedMaterial->unlit = true;
+  }
+  world.Step();
+  EXPECT_LE(Diff(Centre(), {255, 255, 255, 255}), 3) << "opaque wall";
+  wall->sharedMaterial->renderQueue = 2900;
+  wall->material()->color = {1, 1, 1, 0.5f};
+  world.Step();
+  EXPECT_LE(Diff(Centre(), {242, 153, 153, 255}), 3) << "half white over the red box";
+  wall->material()->color = {1, 1, 1, 1};
+  world.Step();
+  EXPECT_LE(Diff(Centre(), {255, 255, 255, 255}), 3) << "restored";
+}
+
+// The scene's one light: faces turned to it get its colour on top of the ambient light.
+TEST_F(RenderComponentsTest, TheSceneLightShadesFacesTurnedToIt) {
+  box->sharedMaterial->unlit = false;
+  box->sharedMaterial->color = {1, 1, 1, 1};
+  const glm::vec3 ambient = RenderSettings::ambient;
+  RenderSettings::ambient = glm::vec3(0.3f);
+  Light* light = nullptr;
+  {
+    ConstructionScope scope;
+    light = CreateGameObject("Sun")->AddComponent<Light>();
+    light->color = glm::vec3(1.0f);
+    light->intensity = 0.4f;
+  }
+  struct Case {
+    const char* what;
+    float yaw;  // the light travels along its forward axis
+    int expected;
+  };
+  const Case cases[] = {{"travelling onto the face", 0, 179},
+                        {"from behind the box", 180, 77},
+                        {"at 60 degrees", 60, 128}};
+  for (const Case& c : cases) {
+    light->transform()->eulerAngles({0, c.yaw, 0});
+    world.Step();
+    EXPECT_LE(Diff(Centre(), {c.expected, c.expected, c.expected, 255}), 3) << c.what;
+  }
+  RenderSettings::ambient = ambient;
+}
+
+// A flat fan rebuilt every frame like a sight cone, its material swapped between red and
+// green: the picture follows and the GPU buffers are reused.
+TEST_F(RenderComponentsTest, ConeRebuiltEveryFrameReusesItsBuffers) {
+  box->enabled(false);
+  GameObject* cam = Camera::main()->gameObject();
+  cam->transform()->position({0, 6, 0.5f});
+  cam->transform()->LookAt({0, 0, 0.5f}, {0, 0, 1});
+  auto mesh = std::make_shared<Mesh>();
+  MeshRenderer* cone = nullptr;
+  {
+    ConstructionScope scope;
+    GameObject* go = CreateGameObject("Cone");
+    go->AddComponent<MeshFilter>()->mesh = mesh;
+    cone = go->AddComponent<MeshRenderer>();
+  }
+  auto red = std::make_shared<Material>();
+  red->color = {1, 0, 0, 0.6f};
+  red->unlit = true;
+  red->renderQueue = 3000;
+  auto green = std::make_shared<Material>(*red);
+  green->color = {0, 1, 0, 0.6f};
+  std::vector<glm::vec3> vertices;
+  std::vector<int> triangles;
+  world.Step();
+  const glm::vec3 sky = glm::vec3(Centre());
+  int largest = 0;
+  for (int frame = 0; frame < 12; ++frame) {
+    // 40..50 segments, as rays clipped by walls come and go.
+    const int steps = 40 + (frame * 7) % 11;
+    vertices.assign(1, glm::vec3(0));
+    triangles.clear();
+    for (int i = 0; i <= steps; ++i) {
+      const float yaw = glm::radians(-45.0f + 90.0f * static_cast<float>(i) / steps + frame);
+      vertices.push_back({3 * std::sin(yaw), 0, 3 * std::cos(yaw)});
+      if (i > 0) triangles.insert(triangles.end(), {0, i, i + 1});
+    }
+    mesh->Clear();
+    mesh->SetVertices(vertices);
+    mesh->SetTriangles(triangles);
+    mesh->RecalculateNormals();
+    const bool inRange = frame % 2 == 0;
+    cone->sharedMaterial = inRange ? red : green;
+    world.Step();
+    const Renderer3DStats& stats = Gl().r3d->LastFrameStats();
+    EXPECT_EQ(stats.meshUploads, 1) << frame;
+    if (frame > 0 && steps <= largest) {
+      EXPECT_EQ(stats.bufferAllocations, 0) << frame;
+    }
+    largest = std::max(largest, steps);
+    const glm::vec3 mine = inRange ? glm::vec3(255, 0, 0) : glm::vec3(0, 255, 0);
+    const glm::vec3 expected = mine * 0.6f + sky * 0.4f;
+    EXPECT_LE(Diff(Centre(), glm::ivec4(glm::round(expected), 255)), 3) << frame;
+  }
 }
 
 }  // namespace

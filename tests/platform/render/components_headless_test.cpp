@@ -1,0 +1,110 @@
+// The rendering components without a window: the same objects and data, nothing drawn.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "platform/render/components.h"
+#include "platform/render/primitives.h"
+#include "support/test_world.h"
+
+namespace tov {
+namespace {
+
+std::shared_ptr<Material> Colour(glm::vec4 c) {
+  auto m = std::make_shared<Material>();
+  m->color = c;
+  return m;
+}
+
+class HeadlessRenderTest : public ::testing::Test {
+ protected:
+  test::TestWorld world;
+  MeshRenderer* MakeRenderer(const char* name) {
+    ConstructionScope scope;
+    GameObject* go = CreateGameObject(name);
+    go->AddComponent<MeshFilter>()->mesh = std::make_shared<Mesh>(primitives::Box());
+    return go->AddComponent<MeshRenderer>();
+  }
+};
+
+// The sight cones swap a red and a green shared material every frame; that must show even
+// after something took the renderer's own instance.
+TEST_F(HeadlessRenderTest, AssigningASharedMaterialIsWhatGetsDrawn) {
+  MeshRenderer* r = MakeRenderer("cone");
+  const auto green = Colour({0, 1, 0, 0.5f});
+  const auto red = Colour({1, 0, 0, 0.5f});
+  r->sharedMaterial = green;
+  Material* own = r->material();
+  own->color.a = 0.25f;
+  EXPECT_EQ(r->drawnMaterial(), own);
+  EXPECT_EQ(green->color.a, 0.5f) << "the shared one is untouched";
+
+  r->sharedMaterial = red;
+  EXPECT_EQ(r->drawnMaterial(), red.get());
+  EXPECT_FALSE(r->hasOwnMaterial());
+  // A new own instance starts from the material assigned now.
+  Material* ownRed = r->material();
+  EXPECT_EQ(ownRed->color, red->color);
+  EXPECT_EQ(r->drawnMaterial(), ownRed);
+  EXPECT_EQ(r->material(), ownRed) << "stable while the shared material stays";
+
+  r->sharedMaterial = green;
+  EXPECT_EQ(r->drawnMaterial(), green.get());
+  r->sharedMaterial = nullptr;
+  EXPECT_EQ(r->drawnMaterial(), nullptr);
+}
+
+TEST_F(HeadlessRenderTest, ACopiedRendererKeepsItsOwnInstanceApart) {
+  MeshRenderer* r = MakeRenderer("wall");
+  r->sharedMaterial = Colour({1, 1, 1, 1});
+  r->material()->color = {1, 1, 1, 0.5f};
+  auto* copy = Instantiate(r->gameObject())->GetComponent<MeshRenderer>();
+  ASSERT_TRUE(copy->hasOwnMaterial());
+  EXPECT_NE(copy->material(), r->material());
+  EXPECT_EQ(copy->drawnMaterial()->color, glm::vec4(1, 1, 1, 0.5f));
+  copy->material()->color.a = 1;
+  EXPECT_EQ(r->drawnMaterial()->color.a, 0.5f);
+}
+
+TEST_F(HeadlessRenderTest, FramesRunAndCapturesReportNoPicture) {
+  MeshRenderer* r = MakeRenderer("box");
+  r->sharedMaterial = Colour({1, 0, 0, 1});
+  Camera* tagged = nullptr;
+  {
+    ConstructionScope scope;
+    CreateGameObject("Other Camera")->AddComponent<Camera>();
+    GameObject* main = CreateGameObject("Main Camera");
+    main->tag = "MainCamera";
+    tagged = main->AddComponent<Camera>();
+    main->transform()->position({0, 0, -5});
+    CreateGameObject("Sun")->AddComponent<Light>();
+  }
+  ASSERT_FALSE(Graphics::HasWindow());
+  EXPECT_EQ(Camera::main(), tagged);
+  tagged->enabled(false);
+  EXPECT_NE(Camera::main(), nullptr);
+  EXPECT_NE(Camera::main(), tagged) << "a disabled camera is never the main one";
+  tagged->enabled(true);
+
+  // Headless the screen is the reference layout, so the camera's aim is its centre.
+  EXPECT_EQ(Graphics::ScreenSize(), glm::ivec2(1920, 1080));
+  const glm::vec3 centre = tagged->WorldToScreenPoint({0, 0, 0});
+  EXPECT_NEAR(centre.x, 960.0f, 0.01f);
+  EXPECT_NEAR(centre.y, 540.0f, 0.01f);
+  EXPECT_GT(centre.z, 0.0f);
+
+  int calls = 0;
+  bool gotPicture = true;
+  Graphics::RequestCapture([&](const Image& frame) {
+    ++calls;
+    gotPicture = frame.Valid();
+  });
+  EXPECT_FALSE(Graphics::CaptureScreenshot("shot.png"));
+  world.Step(2);
+  EXPECT_EQ(calls, 1) << "answered within the frame, once";
+  EXPECT_FALSE(gotPicture);
+  EXPECT_FALSE(std::filesystem::exists(world.dataDir() + "/shot.png"));
+}
+
+}  // namespace
+}  // namespace tov
