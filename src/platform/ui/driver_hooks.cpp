@@ -6,6 +6,7 @@
 
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
+#include "platform/render/utf8.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/dropdown.h"
@@ -17,6 +18,17 @@
 #include "platform/ui/text.h"
 
 namespace tov::ui {
+namespace {
+
+// Labels may hold ill-formed UTF-8; a JSON reply must not (it would fail to serialise).
+std::string WellFormed(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t cp : DecodeUtf8(text)) AppendUtf8(out, cp);
+  return out;
+}
+
+}  // namespace
 
 bool Click(GameObject& object) {
   if (!object.activeInHierarchy() || object.isBeingDestroyed()) return false;
@@ -24,8 +36,8 @@ bool Click(GameObject& object) {
   ScreenMap map;
   if (!LayoutOf(object, &rect, &map)) return false;
   const PixelRect r = map.Apply(rect);
-  const ClickResult result =
-      EventSystem::current()->Click(glm::vec2(r.x + r.w * 0.5f, r.y + r.h * 0.5f), Input::kDriverPointer);
+  const ClickResult result = EventSystem::current()->Click(
+      glm::vec2(r.x + r.w * 0.5f, r.y + r.h * 0.5f), Input::kDriverPointer);
   if (!result.acted || !result.handler) return false;
   const Transform* target = result.handler->transform();
   return object.transform() == target || object.transform()->IsChildOf(target);
@@ -64,12 +76,13 @@ bool SetJoystick(std::string_view name, float x, float y, bool held) {
 
 void Inspect(GameObject& object, nlohmann::json& reply) {
   if (auto* field = object.GetComponent<InputField>()) {
-    reply["text"] = field->text();
+    reply["text"] = WellFormed(field->text());
   } else if (auto* text = object.GetComponent<Text>()) {
-    reply["text"] = text->text;
+    reply["text"] = WellFormed(text->text);
   }
   if (auto* image = object.GetComponent<Image>()) reply["fillAmount"] = image->fillAmount();
-  if (auto* control = object.GetComponent<Selectable>()) reply["interactable"] = control->interactable;
+  if (auto* control = object.GetComponent<Selectable>())
+    reply["interactable"] = control->interactable;
   if (auto* group = object.GetComponent<CanvasGroup>()) reply["alpha"] = group->alpha();
   if (auto* dropdown = object.GetComponent<Dropdown>()) reply["value"] = dropdown->value();
 }

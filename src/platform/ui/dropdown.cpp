@@ -49,7 +49,8 @@ void Dropdown::ClearOptions() {
 
 void Dropdown::RefreshShownValue() {
   if (Text* caption = captionText.get())
-    caption->text = value_ < static_cast<int>(options.size()) ? options[static_cast<std::size_t>(value_)] : "";
+    caption->text =
+        value_ < static_cast<int>(options.size()) ? options[static_cast<std::size_t>(value_)] : "";
 }
 
 void Dropdown::Start() { RefreshShownValue(); }
@@ -117,7 +118,8 @@ void Dropdown::Show() {
 
   for (std::size_t i = 0; i < options.size(); ++i) {
     const int index = static_cast<int>(i);
-    GameObject* item = CreateGameObject("Item " + std::to_string(i) + ": " + options[i], content->transform());
+    GameObject* item =
+        CreateGameObject("Item " + std::to_string(i) + ": " + options[i], content->transform());
     auto* rt = item->AddComponent<RectTransform>();
     rt->anchorMin = {0, 0};
     rt->anchorMax = {1, 0};

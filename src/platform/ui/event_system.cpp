@@ -5,6 +5,7 @@
 #include "platform/core/game_object.h"
 #include "platform/core/world.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/input_field.h"
 #include "platform/ui/selectable.h"
 #include "platform/ui/ui_walk.h"
 
@@ -57,9 +58,11 @@ void EventSystem::SetSelectedGameObject(GameObject* object) {
   if (old == object) return;
   selected_ = object;
   if (old)
-    for (Selectable* s : old->GetComponents<Selectable>()) World::Guard("OnDeselect", [&] { s->OnDeselect(); });
+    for (Selectable* s : old->GetComponents<Selectable>())
+      World::Guard("OnDeselect", [&] { s->OnDeselect(); });
   if (object)
-    for (Selectable* s : object->GetComponents<Selectable>()) World::Guard("OnSelect", [&] { s->OnSelect(); });
+    for (Selectable* s : object->GetComponents<Selectable>())
+      World::Guard("OnSelect", [&] { s->OnSelect(); });
 }
 
 UiHit EventSystem::Raycast(glm::vec2 p) const {
@@ -107,7 +110,11 @@ ClickResult EventSystem::Down(Pointer& p, glm::vec2 position) {
   p.position = p.pressPosition = position;
   const UiHit hit = Raycast(position);
   auto* selectable = dynamic_cast<Selectable*>(hit.handler);
-  SetSelectedGameObject(selectable && selectable->IsInteractable() ? selectable->gameObject() : nullptr);
+  SetSelectedGameObject(selectable && selectable->IsInteractable() ? selectable->gameObject()
+                                                                   : nullptr);
+  // A field put into editing by code was never selected; a press elsewhere still ends it.
+  if (InputField* field = InputField::Focused(); field && field->gameObject() != selected_.get())
+    World::Guard("DeactivateInputField", [&] { field->DeactivateInputField(); });
   p.press = hit.handler;
   if (PointerHandler* h = AsHandler(hit.handler)) {
     const PointerEventData data{p.id, position, position, {0, 0}};
@@ -139,9 +146,7 @@ ClickResult EventSystem::Up(Pointer& p, glm::vec2 position) {
 void EventSystem::Dispatch(const PointerEvent& e) {
   Pointer& p = PointerFor(e.pointerId);
   switch (e.phase) {
-    case PointerPhase::Down:
-      Down(p, e.position);
-      break;
+    case PointerPhase::Down: Down(p, e.position); break;
     case PointerPhase::Move: {
       const glm::vec2 delta = e.position - p.position;
       p.position = e.position;
@@ -153,9 +158,7 @@ void EventSystem::Dispatch(const PointerEvent& e) {
       }
       break;
     }
-    case PointerPhase::Up:
-      Up(p, e.position);
-      break;
+    case PointerPhase::Up: Up(p, e.position); break;
   }
   // Touches are forgotten when they end; the mouse keeps its place.
   std::erase_if(pointers_, [](const Pointer& q) { return !q.down && q.id >= 0; });

@@ -12,9 +12,9 @@ class UiPainter;
 class RectTransform;
 
 struct PaintContext {
-  PixelRect rect;            // the element's screen rect
-  glm::vec2 scale{1.0f};     // screen pixels per reference pixel (canvas and local scales)
-  glm::vec4 tint{1.0f};      // multiplies the colour (a control's state)
+  PixelRect rect;         // the element's screen rect
+  glm::vec2 scale{1.0f};  // screen pixels per reference pixel (canvas and local scales)
+  glm::vec4 tint{1.0f};   // multiplies the colour (a control's state)
 };
 
 class Graphic : public Behaviour {

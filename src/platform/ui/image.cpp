@@ -70,6 +70,13 @@ void Image::Paint(UiPainter& painter, const PaintContext& c) {
     const float s = std::min(std::fabs(c.scale.x), std::fabs(c.scale.y));
     style.cornerRadius = std::min(cornerRadius * s, std::min(rect.w, rect.h) * 0.5f);
   }
+  if (shadowColor.a > 0.0f) {
+    ImageStyle shade = style;
+    shade.color = shadowColor * glm::vec4(1.0f, 1.0f, 1.0f, c.tint.a);
+    const PixelRect under{rect.x + shadowOffset.x * c.scale.x, rect.y + shadowOffset.y * c.scale.y,
+                          rect.w, rect.h};
+    painter.DrawImage(under, picture.get(), shade);
+  }
   painter.DrawImage(rect, picture.get(), style);
 }
 

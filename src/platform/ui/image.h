@@ -39,6 +39,10 @@ class Image : public Graphic {
   bool fillClockwise = true;
   bool preserveAspect = false;  // fit a sprite inside the rect without stretching it
   float cornerRadius = 0.0f;    // reference pixels, for shapes without a picture
+  // A copy of the shape drawn first, offset (reference pixels, y down) in this colour:
+  // the raised edge of a button or the soft shadow of a panel. Alpha 0 draws none.
+  glm::vec4 shadowColor{0.0f};
+  glm::vec2 shadowOffset{0.0f, 6.0f};
 
   float fillAmount() const { return fillAmount_; }
   void fillAmount(float amount);  // kept within 0..1

@@ -100,14 +100,16 @@ void InputField::Refresh() {
     t->text = text_;
     t->caret_.value = focused_.value;
   }
-  if (GameObject* p = placeholder.get(); p && p->activeSelf() != text_.empty()) p->SetActive(text_.empty());
+  if (GameObject* p = placeholder.get(); p && p->activeSelf() != text_.empty())
+    p->SetActive(text_.empty());
 }
 
 void InputField::Start() { Refresh(); }
 
 // The label may also be written by others; the field's text wins once a frame.
 void InputField::LateUpdate() {
-  if (Text* t = textComponent.get(); t && (t->text != text_ || t->caret_.value != focused_.value)) Refresh();
+  if (Text* t = textComponent.get(); t && (t->text != text_ || t->caret_.value != focused_.value))
+    Refresh();
 }
 
 void InputField::OnDisable() {

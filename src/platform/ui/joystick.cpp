@@ -7,6 +7,7 @@
 
 #include "platform/core/game_object.h"
 #include "platform/ui/input.h"
+#include "platform/ui/input_field.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_system.h"
 
@@ -40,7 +41,8 @@ glm::vec2 Joystick::AxesOf(std::string_view name) {
 
 RectTransform* Joystick::Handle() const {
   if (RectTransform* h = handle.get()) return h;
-  if (Transform* child = transform()->Find("Handle")) return child->gameObject()->GetComponent<RectTransform>();
+  if (Transform* child = transform()->Find("Handle"))
+    return child->gameObject()->GetComponent<RectTransform>();
   return nullptr;
 }
 
@@ -56,6 +58,9 @@ void Joystick::Set(glm::vec2 axes) {
 }
 
 void Joystick::SetAxes(glm::vec2 axes) {
+  // A NaN would turn the player to a NaN heading; it reads as the centre.
+  for (int i = 0; i < 2; ++i)
+    if (std::isnan(axes[i])) axes[i] = 0.0f;
   Set(glm::clamp(axes, glm::vec2(-1.0f), glm::vec2(1.0f)));
 }
 
@@ -109,7 +114,11 @@ void Joystick::OnDisable() {
 void Joystick::ApplyKeyboard() {
   Joystick* j = Find(kPrimaryName);
   if (!j) return;
-  auto key = [](std::string_view a, std::string_view b) { return Input::GetKey(a) || Input::GetKey(b); };
+  // Letters typed into a field being edited are text, not steering.
+  const bool typing = InputField::Focused() != nullptr;
+  auto key = [typing](std::string_view a, std::string_view b) {
+    return !typing && (Input::GetKey(a) || Input::GetKey(b));
+  };
   const bool right = key("d", "right"), left = key("a", "left");
   const bool up = key("w", "up"), down = key("s", "down");
   if (right || left || up || down) {

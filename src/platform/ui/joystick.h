@@ -17,7 +17,8 @@
 //
 // On desktop, WASD and the arrow keys drive "PrimaryJoyStick" too: while any of them is
 // down, its axes come from the keys (a diagonal has length 1), and the first key down
-// sets the held flag, the last key up clears it, as a press and release would.
+// sets the held flag, the last key up clears it, as a press and release would. While an
+// input field is being edited the keys are text and count as up.
 #include <string_view>
 #include <vector>
 
@@ -38,8 +39,8 @@ class Joystick : public Behaviour, public PointerHandler {
 
   inline static bool isHeld = false;
 
-  float deadZone = 0.1f;     // fraction of the radius
-  float handleRange = 1.0f;  // how far the handle travels, as a fraction of the radius
+  float deadZone = 0.1f;      // fraction of the radius
+  float handleRange = 1.0f;   // how far the handle travels, as a fraction of the radius
   Ref<RectTransform> handle;  // the child named "Handle" when not set
 
   float Horizontal() const { return input_.value.x; }
@@ -47,8 +48,8 @@ class Joystick : public Behaviour, public PointerHandler {
   glm::vec2 Direction() const { return input_.value; }
   bool IsPressed() const { return owner_.value != kNoPointer; }
 
-  // Sets the axes directly (each clamped to -1..1), as the driver does; they stay until
-  // the next input changes them. Does not touch the held flag.
+  // Sets the axes directly (each clamped to -1..1, NaN read as 0), as the driver does; they
+  // stay until the next input changes them. Does not touch the held flag.
   void SetAxes(glm::vec2 axes);
 
   // The first enabled stick with this object name, or null.

@@ -49,8 +49,8 @@ class RectTransform : public Component {
  public:
   glm::vec2 anchorMin{0.5f, 0.5f};  // 0..1 of the parent's rect, y down
   glm::vec2 anchorMax{0.5f, 0.5f};
-  glm::vec2 pivot{0.5f, 0.5f};      // 0..1 of the own rect, y down
-  glm::vec2 anchoredPosition{0.0f};  // reference pixels, y down
+  glm::vec2 pivot{0.5f, 0.5f};          // 0..1 of the own rect, y down
+  glm::vec2 anchoredPosition{0.0f};     // reference pixels, y down
   glm::vec2 sizeDelta{100.0f, 100.0f};  // reference pixels added to the anchor box
 
   // Both anchors at `anchor` (a point of the parent), the pivot there too.

@@ -14,7 +14,7 @@ class Graphic;
 // Multiplies the target graphic's colour in each state.
 struct ColorBlock {
   glm::vec4 normal{1.0f};
-  glm::vec4 pressed{0.8f, 0.8f, 0.8f, 1.0f};    // while a pointer holds it down
+  glm::vec4 pressed{0.8f, 0.8f, 0.8f, 1.0f};      // while a pointer holds it down
   glm::vec4 disabled{0.75f, 0.75f, 0.75f, 0.5f};  // not interactable
 };
 

@@ -9,9 +9,15 @@
 namespace tov::ui {
 
 enum class TextAnchor {
-  UpperLeft, UpperCenter, UpperRight,
-  MiddleLeft, MiddleCenter, MiddleRight,
-  LowerLeft, LowerCenter, LowerRight,
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight,
 };
 
 // Labels over the 3D view read better with an outline or a drop shadow.
@@ -21,7 +27,7 @@ class Text : public Graphic {
  public:
   Text() { raycastTarget = false; }  // labels let clicks through to what they label
 
-  std::string text;  // UTF-8
+  std::string text;        // UTF-8
   float fontSize = 36.0f;  // reference pixels
   TextAnchor alignment = TextAnchor::MiddleCenter;
   bool wrap = true;  // break lines to fit the rect's width

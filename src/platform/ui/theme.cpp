@@ -68,14 +68,18 @@ Image* MakeImage(Transform* parent, const std::string& name, const Place& place,
   return image;
 }
 
-GameObject* MakePanel(Transform* parent, const std::string& name, glm::vec2 contentSize, bool backdrop) {
+GameObject* MakePanel(Transform* parent, const std::string& name, glm::vec2 contentSize,
+                      bool backdrop) {
   GameObject* panel = MakeElement(parent, name, Place::Fill());
   panel->AddComponent<CanvasGroup>();
   if (backdrop) {
     auto* dim = panel->AddComponent<Image>();
     dim->color = kBackdrop;
   }
-  MakeImage(panel->transform(), "Content", Place::Center(contentSize), kPanel, kRadiusLarge);
+  Image* content =
+      MakeImage(panel->transform(), "Content", Place::Center(contentSize), kPanel, kRadiusLarge);
+  content->shadowColor = kShadow;
+  content->shadowOffset = {0.0f, 14.0f};
   return panel;
 }
 
@@ -83,8 +87,8 @@ Transform* ContentOf(GameObject* panel) {
   return panel && panel->transform()->childCount() > 0 ? panel->transform()->GetChild(0) : nullptr;
 }
 
-Text* MakeLabel(Transform* parent, const std::string& name, const std::string& text, const Place& place,
-                float fontSize, glm::vec4 color) {
+Text* MakeLabel(Transform* parent, const std::string& name, const std::string& text,
+                const Place& place, float fontSize, glm::vec4 color) {
   auto* label = MakeElement(parent, name, place)->AddComponent<Text>();
   label->text = text;
   label->fontSize = fontSize;
@@ -92,8 +96,8 @@ Text* MakeLabel(Transform* parent, const std::string& name, const std::string& t
   return label;
 }
 
-Text* MakeHudLabel(Transform* parent, const std::string& name, const std::string& text, const Place& place,
-                   float fontSize) {
+Text* MakeHudLabel(Transform* parent, const std::string& name, const std::string& text,
+                   const Place& place, float fontSize) {
   Text* label = MakeLabel(parent, name, text, place, fontSize, kTextLight);
   label->bold = true;
   label->effect = TextEffect::Outline;
@@ -102,12 +106,16 @@ Text* MakeHudLabel(Transform* parent, const std::string& name, const std::string
   return label;
 }
 
-Button* MakeButton(Transform* parent, const std::string& name, const std::string& label, const Place& place,
-                   glm::vec4 color) {
+Button* MakeButton(Transform* parent, const std::string& name, const std::string& label,
+                   const Place& place, glm::vec4 color) {
   Image* image = MakeImage(parent, name, place, color, kRadiusMedium);
+  // A darker lower edge makes the button look raised and pressable.
+  image->shadowColor = glm::vec4(glm::vec3(color) * 0.72f, color.a);
+  image->shadowOffset = {0.0f, 7.0f};
   auto* button = image->gameObject()->AddComponent<Button>();
   button->targetGraphic = image;
-  Text* text = MakeLabel(image->transform(), "Text", label, Place::Fill(8.0f), kFontBody, kTextLight);
+  Text* text =
+      MakeLabel(image->transform(), "Text", label, Place::Fill(8.0f), kFontBody, kTextLight);
   text->bold = true;
   text->wrap = false;
   text->effect = TextEffect::Shadow;
@@ -115,15 +123,17 @@ Button* MakeButton(Transform* parent, const std::string& name, const std::string
   return button;
 }
 
-InputField* MakeInputField(Transform* parent, const std::string& name, const std::string& placeholder,
-                           const Place& place, int characterLimit) {
+InputField* MakeInputField(Transform* parent, const std::string& name,
+                           const std::string& placeholder, const Place& place, int characterLimit) {
   Image* image = MakeImage(parent, name, place, kTextLight, kRadiusSmall);
+  image->shadowColor = kInset;
+  image->shadowOffset = {0.0f, -4.0f};
   image->gameObject()->AddComponent<RectMask>();
   auto* field = image->gameObject()->AddComponent<InputField>();
   field->targetGraphic = image;
   field->characterLimit = characterLimit;
-  Text* hint = MakeLabel(image->transform(), "Placeholder", placeholder, Place::Fill(16.0f), kFontBody,
-                         glm::vec4(kTextDark.r, kTextDark.g, kTextDark.b, 0.45f));
+  Text* hint = MakeLabel(image->transform(), "Placeholder", placeholder, Place::Fill(16.0f),
+                         kFontBody, glm::vec4(kTextDark.r, kTextDark.g, kTextDark.b, 0.45f));
   hint->alignment = TextAnchor::MiddleLeft;
   hint->wrap = false;
   Text* text = MakeLabel(image->transform(), "Text", "", Place::Fill(16.0f), kFontBody, kTextDark);
@@ -134,26 +144,30 @@ InputField* MakeInputField(Transform* parent, const std::string& name, const std
   return field;
 }
 
-Dropdown* MakeDropdown(Transform* parent, const std::string& name, const std::vector<std::string>& options,
-                       const Place& place) {
+Dropdown* MakeDropdown(Transform* parent, const std::string& name,
+                       const std::vector<std::string>& options, const Place& place) {
   Image* image = MakeImage(parent, name, place, kPanelSoft, kRadiusSmall);
+  image->shadowColor = glm::vec4(glm::vec3(kPanelSoft) * 0.82f, 1.0f);
+  image->shadowOffset = {0.0f, 5.0f};
   auto* dropdown = image->gameObject()->AddComponent<Dropdown>();
   dropdown->targetGraphic = image;
-  Text* caption = MakeLabel(image->transform(), "Label", "", Place::Fill(16.0f), kFontBody, kTextDark);
+  Text* caption =
+      MakeLabel(image->transform(), "Label", "", Place::Fill(16.0f), kFontBody, kTextDark);
   caption->alignment = TextAnchor::MiddleLeft;
   caption->wrap = false;
-  const float arrow = place.size.y * 0.4f;
-  Image* mark = MakeImage(image->transform(), "Arrow", Place::At({1.0f, 0.5f}, {-20.0f, 0.0f}, {arrow, arrow}),
-                          kPrimary, 0.0f);
-  mark->spriteName = std::string(Image::kCircle);
-  mark->raycastTarget = false;
+  const float arrow = place.size.y * 0.6f;
+  Text* mark = MakeLabel(image->transform(), "Arrow", "\u25BC",
+                         Place::At({1.0f, 0.5f}, {-16.0f, 0.0f}, {arrow, arrow}),
+                         place.size.y * 0.38f, kPrimary);
+  mark->wrap = false;
   dropdown->captionText = caption;
   dropdown->options = options;
   dropdown->RefreshShownValue();
   return dropdown;
 }
 
-Image* MakeBar(Transform* parent, const std::string& name, const Place& place, glm::vec4 fillColor) {
+Image* MakeBar(Transform* parent, const std::string& name, const Place& place,
+               glm::vec4 fillColor) {
   Image* back = MakeImage(parent, name + " Background", place, kBarBack, kRadiusSmall);
   back->raycastTarget = false;
   back->gameObject()->AddComponent<RectMask>();
@@ -167,6 +181,7 @@ Image* MakeBar(Transform* parent, const std::string& name, const Place& place, g
 Joystick* MakeJoystick(Transform* parent, const std::string& name, const Place& place) {
   Image* disc = MakeImage(parent, name, place, glm::vec4(1.0f, 1.0f, 1.0f, 0.30f), 0.0f);
   disc->spriteName = std::string(Image::kCircle);
+  disc->shadowColor = glm::vec4(kTextDark.r, kTextDark.g, kTextDark.b, 0.14f);
   auto* stick = disc->gameObject()->AddComponent<Joystick>();
   const float knob = std::min(place.size.x, place.size.y) * 0.45f;
   Image* handle = MakeImage(disc->transform(), "Handle", Place::Center({knob, knob}),

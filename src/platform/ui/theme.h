@@ -29,20 +29,22 @@ class Text;
 namespace tov::ui::theme {
 
 // Colours (linear 0..1 RGBA).
-inline constexpr glm::vec4 kPrimary{1.00f, 0.56f, 0.24f, 1.0f};      // warm orange
+inline constexpr glm::vec4 kPrimary{1.00f, 0.56f, 0.24f, 1.0f};  // warm orange
 inline constexpr glm::vec4 kPrimaryDark{0.88f, 0.40f, 0.13f, 1.0f};
-inline constexpr glm::vec4 kAccent{0.16f, 0.77f, 0.69f, 1.0f};       // fresh teal
-inline constexpr glm::vec4 kReward{1.00f, 0.82f, 0.29f, 1.0f};       // sunny yellow
-inline constexpr glm::vec4 kDanger{0.94f, 0.33f, 0.36f, 1.0f};       // coral
+inline constexpr glm::vec4 kAccent{0.16f, 0.77f, 0.69f, 1.0f};  // fresh teal
+inline constexpr glm::vec4 kReward{1.00f, 0.82f, 0.29f, 1.0f};  // sunny yellow
+inline constexpr glm::vec4 kDanger{0.94f, 0.33f, 0.36f, 1.0f};  // coral
 inline constexpr glm::vec4 kSuccess{0.38f, 0.78f, 0.38f, 1.0f};
-inline constexpr glm::vec4 kPanel{1.00f, 0.97f, 0.91f, 0.97f};       // soft cream
+inline constexpr glm::vec4 kPanel{1.00f, 0.97f, 0.91f, 0.97f};  // soft cream
 inline constexpr glm::vec4 kPanelSoft{1.00f, 0.92f, 0.80f, 1.0f};
-inline constexpr glm::vec4 kBackdrop{0.10f, 0.11f, 0.20f, 0.55f};    // dims what is behind a panel
-inline constexpr glm::vec4 kBarBack{0.17f, 0.18f, 0.28f, 0.35f};
+inline constexpr glm::vec4 kBackdrop{0.10f, 0.11f, 0.20f, 0.55f};  // dims what is behind a panel
+inline constexpr glm::vec4 kBarBack{0.17f, 0.18f, 0.28f, 0.22f};
 inline constexpr glm::vec4 kTextDark{0.17f, 0.18f, 0.28f, 1.0f};
 inline constexpr glm::vec4 kTextLight{1.0f, 1.0f, 1.0f, 1.0f};
 inline constexpr glm::vec4 kOutlineDark{0.10f, 0.10f, 0.18f, 0.85f};
 inline constexpr glm::vec4 kOutlineLight{1.0f, 1.0f, 1.0f, 0.9f};
+inline constexpr glm::vec4 kShadow{0.10f, 0.11f, 0.20f, 0.18f};  // under panels
+inline constexpr glm::vec4 kInset{0.17f, 0.18f, 0.28f, 0.16f};   // the top rim of a field
 
 // Corner radii, reference pixels.
 inline constexpr float kRadiusSmall = 12.0f;
@@ -53,7 +55,7 @@ inline constexpr float kRadiusLarge = 40.0f;
 inline constexpr float kFontSmall = 28.0f;
 inline constexpr float kFontBody = 36.0f;
 inline constexpr float kTitleScale = 1.5f;
-inline constexpr float kFontHeading = kFontBody * kTitleScale;           // 54
+inline constexpr float kFontHeading = kFontBody * kTitleScale;              // 54
 inline constexpr float kFontTitle = kFontBody * kTitleScale * kTitleScale;  // 81
 
 // Where an element sits in its parent (reference pixels, y down; see RectTransform).
@@ -96,9 +98,10 @@ Text* MakeHudLabel(Transform* parent, const std::string& name, const std::string
 Button* MakeButton(Transform* parent, const std::string& name, const std::string& label,
                    const Place& place, glm::vec4 color = kPrimary);
 // An input field with children "Text" and "Placeholder".
-InputField* MakeInputField(Transform* parent, const std::string& name, const std::string& placeholder,
-                           const Place& place, int characterLimit = 16);
-// A drop-down with a caption child "Label" and an arrow "Arrow".
+InputField* MakeInputField(Transform* parent, const std::string& name,
+                           const std::string& placeholder, const Place& place,
+                           int characterLimit = 16);
+// A drop-down with a caption child "Label" and an arrow label "Arrow".
 Dropdown* MakeDropdown(Transform* parent, const std::string& name,
                        const std::vector<std::string>& options, const Place& place);
 // A progress bar: a rounded background object "<name> Background" with a child `name`,

@@ -16,7 +16,8 @@ class UiPainter {
   virtual ~UiPainter() = default;
   virtual void BeginFrame(glm::ivec2 screenSize) = 0;
   // `image` null draws a solid shape in style.color.
-  virtual void DrawImage(const PixelRect& rect, const tov::Image* image, const ImageStyle& style) = 0;
+  virtual void DrawImage(const PixelRect& rect, const tov::Image* image,
+                         const ImageStyle& style) = 0;
   virtual void DrawText(const PixelRect& rect, std::string_view utf8, const TextStyle& style) = 0;
   virtual glm::vec2 MeasureText(std::string_view utf8, const TextStyle& style, float maxWidth) = 0;
   virtual void PushClip(const PixelRect& rect) = 0;

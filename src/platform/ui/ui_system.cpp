@@ -1,11 +1,15 @@
 #include "platform/ui/ui_system.h"
 
+#include <memory>
+
 #include "platform/core/world.h"
+#include "platform/render/components.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/input.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/joystick.h"
+#include "platform/ui/renderer2d_painter.h"
 #include "platform/ui/selectable.h"
 #include "platform/ui/ui_screen.h"
 #include "platform/ui/ui_walk.h"
@@ -14,6 +18,18 @@ namespace tov::ui {
 namespace {
 
 UiPainter* gPainter = nullptr;
+
+// With a window attached and no painter set, the UI draws through the window's 2D renderer.
+UiPainter* WindowPainter() {
+  static Renderer2D* bound = nullptr;
+  static std::unique_ptr<Renderer2DPainter> painter;
+  Renderer2D* renderer = Graphics::renderer2D();
+  if (renderer != bound) {
+    painter = renderer ? std::make_unique<Renderer2DPainter>(*renderer) : nullptr;
+    bound = renderer;
+  }
+  return painter.get();
+}
 
 void PaintNode(UiPainter& painter, const detail::WalkNode& node) {
   for (const auto& c : node.object->components()) {
@@ -35,8 +51,8 @@ void InstallSystems() {
   if (installed) return;
   installed = true;
   World::AddSystem("ui.input", SystemPhase::Input, 100, [] { RunInputFrame(); });
-  World::AddSystem("ui.draw", SystemPhase::Render, 100, [] {
-    if (gPainter) DrawAll(*gPainter);
+  World::AddSystem("ui.draw", SystemPhase::Render, Graphics::kInterfaceOrder, [] {
+    if (UiPainter* painter = Painter()) DrawAll(*painter);
   });
   World::AddResetHook("ui", [] {
     Input::Clear();
@@ -51,7 +67,7 @@ void SetPainter(UiPainter* painter) {
   gPainter = painter;
 }
 
-UiPainter* Painter() { return gPainter; }
+UiPainter* Painter() { return gPainter ? gPainter : WindowPainter(); }
 
 void DrawAll(UiPainter& painter) {
   painter.BeginFrame(UiScreen::Size());
@@ -76,6 +92,8 @@ void DrawAll(UiPainter& painter) {
 }
 
 void RunInputFrame() {
+  // Pointer positions come in drawable pixels, so the layout follows the drawable size.
+  if (Graphics::HasWindow()) UiScreen::SetSize(Graphics::ScreenSize());
   Input::BeginFrame();
   EventSystem* events = EventSystem::current();
   for (const PointerEvent& e : Input::FramePointerEvents()) events->Dispatch(e);
@@ -83,9 +101,8 @@ void RunInputFrame() {
     if (!Input::inputString().empty()) field->Type(Input::inputString());
     if (Input::GetKeyDown("backspace")) field->Backspace();
     if (Input::GetKeyDown("return") || Input::GetKeyDown("escape")) field->DeactivateInputField();
-  } else {
-    Joystick::ApplyKeyboard();
   }
+  Joystick::ApplyKeyboard();
 }
 
 }  // namespace tov::ui

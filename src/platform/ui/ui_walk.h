@@ -16,8 +16,8 @@ struct WalkNode {
   LayoutRect rect;
   ScreenMap map;
   PixelRect screen;
-  float alpha = 1.0f;         // panel groups from the canvas down to here, multiplied
-  float ownGroupAlpha = 1.0f; // the part of `alpha` that this object's groups add
+  float alpha = 1.0f;          // panel groups from the canvas down to here, multiplied
+  float ownGroupAlpha = 1.0f;  // the part of `alpha` that this object's groups add
   bool interactable = true;
   bool blocks = true;
   bool clipped = false;
@@ -40,7 +40,8 @@ void WalkFrom(WalkNode node, Enter& enter, Exit& exit) {
   GameObject& go = *node.object;
   node.ownGroupAlpha = 1.0f;
   for (const auto& c : go.components()) {
-    if (auto* g = dynamic_cast<CanvasGroup*>(c.get()); g && g->enabled() && !g->isBeingDestroyed()) {
+    if (auto* g = dynamic_cast<CanvasGroup*>(c.get());
+        g && g->enabled() && !g->isBeingDestroyed()) {
       node.ownGroupAlpha *= g->alpha();
       node.interactable = node.interactable && g->interactable;
       node.blocks = node.blocks && g->blocksRaycasts;

@@ -21,7 +21,8 @@ class ButtonTest : public UiTest {
 
 TEST_F(ButtonTest, ClickOnItsRectRunsListenersOnceAndSelectsIt) {
   GameObject* seenSelected = nullptr;
-  button->onClick.AddListener([&] { seenSelected = EventSystem::current()->currentSelectedGameObject(); });
+  button->onClick.AddListener(
+      [&] { seenSelected = EventSystem::current()->currentSelectedGameObject(); });
   Tap(Center(button->gameObject()));
   EXPECT_EQ(clicks, 1);
   // Listeners already see the pressed control as the last selected one.

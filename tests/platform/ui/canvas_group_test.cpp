@@ -63,16 +63,18 @@ TEST_F(DrawTest, GroupAlphaZeroHidesTheSubtree) {
   group->alpha(0.0f);
   world.Step(1);
   EXPECT_TRUE(painter.draws.empty());
-  EXPECT_FLOAT_EQ(panel->transform()->Find("background")->gameObject()->GetComponent<Image>()->EffectiveAlpha(),
-                  0.0f);
+  EXPECT_FLOAT_EQ(
+      panel->transform()->Find("background")->gameObject()->GetComponent<Image>()->EffectiveAlpha(),
+      0.0f);
   // A fade multiplies: half a group over a 0.8 image.
   group->alpha(0.5f);
   world.Step(1);
   EXPECT_EQ(Count("image") + Count("text"), 2);
   EXPECT_EQ(painter.alphaPushes, std::vector<float>{0.5f});
   EXPECT_EQ(painter.alphaDepth, 0) << "every push popped";
-  EXPECT_NEAR(panel->transform()->Find("background")->gameObject()->GetComponent<Image>()->EffectiveAlpha(), 0.4f,
-              1e-6f);
+  EXPECT_NEAR(
+      panel->transform()->Find("background")->gameObject()->GetComponent<Image>()->EffectiveAlpha(),
+      0.4f, 1e-6f);
   // Nested groups multiply too.
   GameObject* inner = CreateGameObject("inner", panel->transform());
   inner->AddComponent<CanvasGroup>()->alpha(0.5f);
@@ -124,7 +126,8 @@ TEST_F(DrawTest, NothingIsDrawnWithoutAPainterButRectsStillCompute) {
   SetPainter(nullptr);
   world.Step(2);
   EXPECT_EQ(painter.frames, 0);
-  const PixelRect r = panel->transform()->Find("background")->gameObject()->GetComponent<Image>()->ScreenRect();
+  const PixelRect r =
+      panel->transform()->Find("background")->gameObject()->GetComponent<Image>()->ScreenRect();
   EXPECT_FLOAT_EQ(r.x, 100);
 }
 
@@ -167,6 +170,16 @@ TEST_F(DrawTest, InspectReportsTheUiFields) {
   EXPECT_FALSE(g.contains("text"));
   Inspect(*panel->transform()->Find("title")->gameObject(), label);
   EXPECT_EQ(label["text"], "Paused");
+}
+
+TEST_F(DrawTest, InspectedTextWithIllFormedBytesStillMakesAReply) {
+  auto* title = panel->transform()->Find("title")->gameObject()->GetComponent<Text>();
+  title->text = "A\xFF\xC3";  // a stray byte and a cut-off sequence
+  nlohmann::json reply;
+  Inspect(*title->gameObject(), reply);
+  std::string line;
+  ASSERT_NO_THROW(line = reply.dump());
+  EXPECT_EQ(reply["text"], "A\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 }  // namespace

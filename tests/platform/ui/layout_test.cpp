@@ -23,9 +23,21 @@ TEST_F(RectLayoutTest, AnchorsPivotAndSizePlaceTheRect) {
       {"centred", {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {200, 100}, {860, 490, 200, 100}},
       {"top-left corner", {0, 0}, {0, 0}, {0, 0}, {10, 20}, {100, 50}, {10, 20, 100, 50}},
       {"bottom-right corner", {1, 1}, {1, 1}, {1, 1}, {-10, -20}, {100, 50}, {1810, 1010, 100, 50}},
-      {"stretched with an inset", {0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {-20, -20}, {10, 10, 1900, 1060}},
+      {"stretched with an inset",
+       {0, 0},
+       {1, 1},
+       {.5f, .5f},
+       {0, 0},
+       {-20, -20},
+       {10, 10, 1900, 1060}},
       {"top bar", {0, 0}, {1, 0}, {.5f, 0}, {0, 30}, {-40, 80}, {20, 30, 1880, 80}},
-      {"centre anchor, corner pivot", {.5f, .5f}, {.5f, .5f}, {0, 0}, {0, 0}, {100, 100}, {960, 540, 100, 100}},
+      {"centre anchor, corner pivot",
+       {.5f, .5f},
+       {.5f, .5f},
+       {0, 0},
+       {0, 0},
+       {100, 100},
+       {960, 540, 100, 100}},
       {"y down moves down", {.5f, 0}, {.5f, 0}, {.5f, 0}, {0, 100}, {60, 40}, {930, 100, 60, 40}},
   };
   GameObject* canvas = MakeCanvas();
@@ -46,10 +58,12 @@ TEST_F(RectLayoutTest, ChildIsLaidOutInItsParentsRect) {
   GameObject* parent = MakeBox(canvas, "parent", {100, 100}, {400, 300});
   GameObject* child = CreateGameObject("child", parent->transform());
   child->AddComponent<RectTransform>()->Place({.5f, .5f}, {0, 0}, {50, 50});
-  ExpectRect(child->GetComponent<RectTransform>()->ScreenRect(), 275, 225, 50, 50, "centred in parent");
+  ExpectRect(child->GetComponent<RectTransform>()->ScreenRect(), 275, 225, 50, 50,
+             "centred in parent");
   // Moving the parent carries the child.
   parent->GetComponent<RectTransform>()->anchoredPosition = {300, 100};
-  ExpectRect(child->GetComponent<RectTransform>()->ScreenRect(), 475, 225, 50, 50, "after the move");
+  ExpectRect(child->GetComponent<RectTransform>()->ScreenRect(), 475, 225, 50, 50,
+             "after the move");
   // An object without a RectTransform fills its parent.
   GameObject* plain = CreateGameObject("plain", parent->transform());
   ExpectRect(plain->AddComponent<Image>()->ScreenRect(), 300, 100, 400, 300, "no rect transform");
@@ -65,11 +79,18 @@ TEST_F(RectLayoutTest, CanvasScalesTheReferenceLayoutToFitTheScreen) {
   };
   const ScreenCase cases[] = {
       {{1920, 1080}, 1.0f, {810, 465, 300, 150}, {30, 60, 300, 150}, {1800, 490, 100, 100}},
-      {{1280, 720}, 2.0f / 3.0f, {540, 310, 200, 100}, {20, 40, 200, 100}, {1200, 326.67f, 66.67f, 66.67f}},
+      {{1280, 720},
+       2.0f / 3.0f,
+       {540, 310, 200, 100},
+       {20, 40, 200, 100},
+       {1200, 326.67f, 66.67f, 66.67f}},
       // Wider than 16:9: the height decides and the canvas grows wider.
       {{2560, 1080}, 1.0f, {1130, 465, 300, 150}, {30, 60, 300, 150}, {2440, 490, 100, 100}},
       // Portrait: the width decides.
-      {{1080, 1920}, 0.5625f, {455.625f, 917.8125f, 168.75f, 84.375f}, {16.875f, 33.75f, 168.75f, 84.375f},
+      {{1080, 1920},
+       0.5625f,
+       {455.625f, 917.8125f, 168.75f, 84.375f},
+       {16.875f, 33.75f, 168.75f, 84.375f},
        {1012.5f, 931.875f, 56.25f, 56.25f}},
   };
   GameObject* canvas = MakeCanvas();
@@ -96,10 +117,11 @@ TEST_F(RectLayoutTest, ScalingAPanelsFirstChildScalesItsWholeSubtreeAboutItsPivo
   GameObject* panel = CreateGameObject("panel", canvas->transform());
   panel->AddComponent<RectTransform>()->Stretch();
   GameObject* content = CreateGameObject("content", panel->transform());
-  content->AddComponent<RectTransform>()->Place({.5f, .5f}, {0, 0}, {800, 600});  // 560,240 .. 1360,840
-  GameObject* button = MakeBox(content, "button", {40, 40}, {200, 100});           // 600,280 unscaled
+  content->AddComponent<RectTransform>()->Place({.5f, .5f}, {0, 0},
+                                                {800, 600});              // 560,240 .. 1360,840
+  GameObject* button = MakeBox(content, "button", {40, 40}, {200, 100});  // 600,280 unscaled
   GameObject* label = CreateGameObject("label", button->transform());
-  label->AddComponent<RectTransform>()->Stretch(10);                              // 610,290 180×80
+  label->AddComponent<RectTransform>()->Stretch(10);  // 610,290 180×80
 
   content->transform()->localScale({0.5f, 0.5f, 1.0f});
   ExpectRect(content->GetComponent<RectTransform>()->ScreenRect(), 760, 390, 400, 300, "content");
@@ -113,8 +135,10 @@ TEST_F(RectLayoutTest, ScalingAPanelsFirstChildScalesItsWholeSubtreeAboutItsPivo
 
   // The button's own scale works about its own pivot (its top-left) on top of the content's.
   button->transform()->localScale({2.0f, 2.0f, 1.0f});
-  ExpectRect(button->GetComponent<RectTransform>()->ScreenRect(), 780, 410, 200, 100, "button scaled 2");
-  ExpectRect(label->GetComponent<RectTransform>()->ScreenRect(), 790, 420, 180, 80, "label under both");
+  ExpectRect(button->GetComponent<RectTransform>()->ScreenRect(), 780, 410, 200, 100,
+             "button scaled 2");
+  ExpectRect(label->GetComponent<RectTransform>()->ScreenRect(), 790, 420, 180, 80,
+             "label under both");
 
   // At scale 0 (the start of a pop) the subtree is a point at the pivot.
   content->transform()->localScale({0.0f, 0.0f, 1.0f});
@@ -142,7 +166,8 @@ TEST_F(RectLayoutTest, ElementOutsideAnyCanvasHasNoRect) {
 TEST_F(RectLayoutTest, ImageFillAmountStaysWithinZeroAndOne) {
   GameObject* canvas = MakeCanvas();
   Image* image = MakeImage(canvas, "bar", {0, 0}, {10, 10});
-  const std::pair<float, float> cases[] = {{0.25f, 0.25f}, {1.5f, 1.0f}, {-2.0f, 0.0f}, {2.0f / 3.0f, 2.0f / 3.0f}};
+  const std::pair<float, float> cases[] = {
+      {0.25f, 0.25f}, {1.5f, 1.0f}, {-2.0f, 0.0f}, {2.0f / 3.0f, 2.0f / 3.0f}};
   for (const auto& [given, kept] : cases) {
     image->fillAmount(given);
     EXPECT_FLOAT_EQ(image->fillAmount(), kept) << given;
