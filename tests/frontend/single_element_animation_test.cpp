@@ -1,0 +1,61 @@
+#include "frontend/single_element_animation.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/core/engine.h"
+#include "support/test_world.h"
+
+namespace tov {
+namespace {
+
+SingleElementAnimation* Element(SingleElementAnimation::AnimationType type, glm::vec3 amount,
+                                float delay) {
+  ConstructionScope scope;
+  auto* element = CreateGameObject("Element")->AddComponent<SingleElementAnimation>();
+  element->type = type;
+  element->amount = amount;
+  element->delay = delay;
+  element->easeType = Ease::Linear;
+  return element;
+}
+
+TEST(SingleElementAnimation, AScaleElementPopsAtOnceWhateverItsDelay) {
+  test::TestWorld world;
+  auto* element = Element(SingleElementAnimation::AnimationType::Scale, glm::vec3(0.2f), 2.0f);
+  element->transform()->localScale(glm::vec3(1.5f));
+  world.Step();  // starts: the scale jumps to the amount and begins to grow back
+  const float first = element->transform()->localScale().x;
+  EXPECT_GE(first, 0.2f);
+  EXPECT_LT(first, 1.5f);
+  world.StepSeconds(SingleElementAnimation::kScaleSeconds);
+  EXPECT_EQ(element->transform()->localScale(), glm::vec3(1.5f));
+}
+
+TEST(SingleElementAnimation, ARotationWaitsItsDelayInGameTime) {
+  test::TestWorld world;
+  auto* element =
+      Element(SingleElementAnimation::AnimationType::Rotation, {0.0f, 90.0f, 0.0f}, 0.5f);
+  element->time = 0.25f;
+  world.Step();
+  Time::timeScale = 0.0f;
+  world.StepSeconds(1.0);  // paused: the delay does not run out
+  EXPECT_NEAR(element->transform()->localEulerAngles().y, 0.0f, 1e-4f);
+  Time::timeScale = 1.0f;
+  world.StepSeconds(0.45);
+  EXPECT_NEAR(element->transform()->localEulerAngles().y, 0.0f, 1e-4f);
+  world.StepSeconds(0.4);
+  EXPECT_NEAR(element->transform()->localEulerAngles().y, 90.0f, 1e-3f);
+}
+
+TEST(SingleElementAnimation, PositionHasNoAnimation) {
+  test::TestWorld world;
+  auto* element =
+      Element(SingleElementAnimation::AnimationType::Position, {3.0f, 3.0f, 3.0f}, 0.0f);
+  world.Step(30);
+  EXPECT_EQ(element->transform()->localScale(), glm::vec3(1.0f));
+  EXPECT_EQ(element->transform()->localEulerAngles(), glm::vec3(0.0f));
+  EXPECT_EQ(Tween::Count(element->gameObject()), 0);
+}
+
+}  // namespace
+}  // namespace tov
