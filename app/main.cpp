@@ -7,7 +7,11 @@
 
 #include "command_line.h"
 #include "content/level/map_validator.h"
+#include "content/scenes.h"
 #include "driver_wiring.h"
+#include "match/enums.h"
+#include "match/game_manager.h"
+#include "match/mode_manager.h"
 #include "platform/automation/driver.h"
 #include "platform/core/engine.h"
 #include "platform/prefs/prefs.h"
@@ -21,7 +25,13 @@ using tov::app::Options;
 constexpr long kDefaultHeadlessFrames = 600;  // ten seconds of game time at 60 fps
 
 void StartFirstScene(const Options& options) {
-  const std::string first = options.map.empty() ? "Home Scene" : "Gameplay";
+  tov::content::RegisterScenes();
+  if (auto map = tov::ParseMaps(options.map)) tov::GameManager::selectedMap = *map;
+  if (auto mode = tov::ParseGameMode(options.mode)) tov::ModeManager::gameMode = *mode;
+  if (auto level = tov::ParseDifficultyLevel(options.difficulty))
+    tov::ModeManager::difficultyLevel = *level;
+  // The home menu is not built yet: every start goes straight into a match.
+  const std::string first = options.demoScene.empty() ? "Gameplay" : options.demoScene;
   if (!tov::SceneManager::IsRegistered(first)) {
     tov::Debug::Log("The scene '" + first + "' is not part of this build yet");
     return;

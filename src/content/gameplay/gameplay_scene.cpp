@@ -1,0 +1,314 @@
+#include "content/gameplay/gameplay_scene.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "content/level/level_builder.h"
+#include "content/level/map_parser.h"
+#include "frontend/panel_animations.h"
+#include "frontend/toast.h"
+#include "match/game_manager.h"
+#include "match/mode_manager.h"
+#include "match/stopwatch.h"
+#include "platform/core/engine.h"
+#include "platform/render/components.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/canvas_group.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
+#include "platform/ui/theme.h"
+
+namespace tov::content {
+
+namespace {
+
+namespace theme = ui::theme;
+using theme::Place;
+
+// The button's scene listener calls `action` on the game manager while it lives.
+void Bind(ui::Button* button, GameManager* manager, void (*action)(GameManager&)) {
+  button->onClick.AddSceneListener([target = Ref<GameManager>(manager), action] {
+    if (target) action(*target);
+  });
+}
+
+ui::Text* Label(Transform* parent, const std::string& name, const std::string& text,
+                const Place& place, float size = theme::kFontBody) {
+  return theme::MakeLabel(parent, name, text, place, size);
+}
+
+void BuildWorldView() {
+  GameObject* camera = CreateGameObject("Main Camera");
+  camera->tag = "MainCamera";
+  camera->AddComponent<Camera>();
+  camera->transform()->position({0.0f, 14.0f, -16.0f});
+  camera->transform()->LookAt({0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
+
+  GameObject* sun = CreateGameObject("Directional Light");
+  sun->AddComponent<Light>();
+  sun->transform()->eulerAngles({50.0f, 30.0f, 0.0f});
+}
+
+GameObject* BuildToast() {
+  GameObject* canvas = theme::MakeCanvas("Toast Canvas", 50);
+  GameObject* toast = theme::MakeElement(canvas->transform(), "Toast",
+                                         Place::At({0.5f, 1.0f}, {0.0f, -120.0f}, {900, 110}));
+  toast->AddComponent<ui::CanvasGroup>();
+  // The label must be the first child; the rounded backing sits behind it as the second.
+  ui::Text* text =
+      theme::MakeHudLabel(toast->transform(), "Text", "", Place::Fill(12.0f), theme::kFontBody);
+  text->wrap = true;
+  ui::Image* back = theme::MakeImage(toast->transform(), "Backing", Place::Fill(), theme::kBackdrop,
+                                     theme::kRadiusLarge);
+  back->raycastTarget = false;
+  back->transform()->SetAsFirstSibling();
+  text->transform()->SetAsFirstSibling();
+  toast->AddComponent<Toast>();
+  return toast;
+}
+
+// A full-screen panel without backing whose first child "Content" holds the controls.
+GameObject* HudPanel(Transform* parent, const std::string& name) {
+  GameObject* panel = theme::MakeElement(parent, name, Place::Fill());
+  panel->AddComponent<ui::CanvasGroup>();
+  theme::MakeElement(panel->transform(), "Content", Place::Fill());
+  return panel;
+}
+
+struct EndLabels {
+  ui::Text* target;
+  ui::Text* user;
+};
+
+EndLabels EndRow(Transform* content, const std::string& title, const std::string& targetName,
+                 const std::string& userName, float y) {
+  Label(content, title + " Caption", title, Place::At({0.5f, 0.0f}, {-260, y}, {300, 70}));
+  ui::Text* target = Label(content, targetName, "", Place::At({0.5f, 0.0f}, {40, y}, {200, 70}),
+                           theme::kFontHeading);
+  ui::Text* user = Label(content, userName, "", Place::At({0.5f, 0.0f}, {260, y}, {240, 70}),
+                         theme::kFontHeading);
+  return {target, user};
+}
+
+// A coloured ribbon with a title across the top of the end panel, hidden at first.
+GameObject* Banner(Transform* content, const std::string& name, const std::string& title,
+                   glm::vec4 colour) {
+  ui::Image* ribbon = theme::MakeImage(content, name, Place::At({0.5f, 0.0f}, {0, 40}, {760, 140}),
+                                       colour, theme::kRadiusLarge);
+  ribbon->raycastTarget = false;
+  theme::MakeHudLabel(ribbon->transform(), "Text", title, Place::Fill(), theme::kFontTitle);
+  ribbon->gameObject()->SetActive(false);
+  return ribbon->gameObject();
+}
+
+// Bright pieces that burst over the end panel on a win.
+GameObject* BuildWinEffect(Transform* parent) {
+  GameObject* effect = theme::MakeElement(parent, "particleSystem", Place::Fill());
+  const glm::vec4 colours[] = {theme::kPrimary, theme::kAccent, theme::kReward, theme::kSuccess,
+                               theme::kDanger};
+  for (int i = 0; i < 28; ++i) {
+    const float x = 0.04f + 0.92f * static_cast<float>((i * 37) % 28) / 27.0f;
+    const float y = 0.05f + 0.3f * static_cast<float>((i * 11) % 7) / 6.0f;
+    const float size = 18.0f + static_cast<float>((i * 5) % 4) * 8.0f;
+    ui::Image* piece = theme::MakeImage(effect->transform(), "Confetti",
+                                        Place::At({x, y}, {0, 0}, {size, size * 0.6f}),
+                                        colours[i % 5], theme::kRadiusSmall * 0.5f);
+    piece->raycastTarget = false;
+  }
+  effect->SetActive(false);
+  return effect;
+}
+
+// The scene's objective records: a level whose points give no coin, diamond or time goal
+// keeps these. The agents record is reached from the start, and a match without a time
+// goal of its own still ends after one minute.
+void SceneObjectives(GameManager& manager) {
+  manager.coinObjective.reset();
+  manager.diamondsObjective.reset();
+  manager.timeObjective = Objective{0, 1};
+  manager.agentObjective = Objective{0, 0};
+}
+
+// Prepared levels by map, kept for the whole run: a restart does not parse the map and
+// build its navmesh again. Filled on the loading thread, read on the main thread.
+std::mutex preparedMutex;
+std::map<Maps, std::shared_ptr<const level::PreparedLevel>> preparedLevels;
+std::vector<std::string> preparationErrors;  // logged by the next build
+
+void PrepareSelectedLevel(LoadProgress* progress) {
+  const Maps map = GameManager::selectedMap;
+  {
+    std::lock_guard lock(preparedMutex);
+    if (preparedLevels.count(map)) return;
+  }
+  level::PrepareResult result = level::PrepareLevelFile(level::LevelPath(NameOf(map)), progress);
+  std::lock_guard lock(preparedMutex);
+  // A map that cannot be prepared leaves no template.
+  if (!result.level) {
+    for (std::string& error : result.errors)
+      preparationErrors.push_back("Level " + NameOf(map) + ": " + std::move(error));
+    return;
+  }
+  preparedLevels[map] = std::move(result.level);
+}
+
+// One template per map, indexed by Maps; a map that has not been prepared has none.
+std::vector<Prefab> LevelTemplates() {
+  std::vector<Prefab> templates(3);
+  std::lock_guard lock(preparedMutex);
+  for (const auto& [map, prepared] : preparedLevels) {
+    const int index = ToInt(map);
+    if (index < 0 || index >= static_cast<int>(templates.size())) continue;
+    // SPAWN POINTS HOOK: the level's registry joins the template here, over the level's
+    // enemyPointsContainer, coinPointsContainer and diamondPointsContainer.
+    templates[index] = level::LevelPrefab(prepared);
+  }
+  return templates;
+}
+
+}  // namespace
+
+void BuildGameplayScene() {
+  {
+    std::lock_guard lock(preparedMutex);
+    for (const std::string& error : preparationErrors) Debug::Log(error);
+    preparationErrors.clear();
+  }
+  BuildWorldView();
+  CreateGameObject("PanelAnimations")->AddComponent<PanelAnimations>();
+  BuildToast();
+
+  GameObject* canvas = theme::MakeCanvas("Canvas", 0);
+  Transform* root = canvas->transform();
+
+  // The game manager first: it creates the level, whose spawn points register before the
+  // match set-up reads them.
+  GameObject* managerObject = CreateGameObject("GameManager");
+  auto* manager = managerObject->AddComponent<GameManager>();
+  manager->levelsPrefab = LevelTemplates();
+  SceneObjectives(*manager);
+
+  // In-match interface.
+  GameObject* hud = HudPanel(root, "gameplayUI");
+  Transform* hudContent = theme::ContentOf(hud);
+  ui::Text* timer = theme::MakeHudLabel(hudContent, "timerText", "00 : 00",
+                                        Place::At({0.5f, 0.0f}, {0, 40}, {360, 90}));
+  theme::MakeHudLabel(hudContent, "Coins Caption", "Coins",
+                      Place::At({0.0f, 0.0f}, {40, 36}, {200, 50}), theme::kFontBody);
+  manager->coinsProgress = theme::MakeBar(
+      hudContent, "coinsProgress", Place::At({0.0f, 0.0f}, {40, 92}, {420, 36}), theme::kReward);
+  theme::MakeHudLabel(hudContent, "Diamonds Caption", "Diamonds",
+                      Place::At({0.0f, 0.0f}, {40, 140}, {260, 50}), theme::kFontBody);
+  manager->diamondProgress = theme::MakeBar(
+      hudContent, "diamondProgress", Place::At({0.0f, 0.0f}, {40, 196}, {420, 36}), theme::kAccent);
+  Bind(theme::MakeButton(hudContent, "PauseGame(true)", "II",
+                         Place::At({1.0f, 0.0f}, {-40, 36}, {120, 120})),
+       manager, [](GameManager& m) { m.PauseGame(true); });
+  hud->SetActive(false);
+
+  // Instructions with the goals.
+  GameObject* instructions = theme::MakePanel(root, "instructionsPanel", {1100, 760});
+  Transform* instructionsContent = theme::ContentOf(instructions);
+  Label(instructionsContent, "Title", "How to win", Place::At({0.5f, 0.0f}, {0, 50}, {900, 90}),
+        theme::kFontHeading);
+  ui::Text* goals =
+      Label(instructionsContent, "infoText", "", Place::At({0.5f, 0.0f}, {0, 150}, {960, 400}));
+  goals->alignment = ui::TextAnchor::UpperLeft;
+  Bind(theme::MakeButton(instructionsContent, "LetsStartTheGame", "Let's Go",
+                         Place::At({0.5f, 1.0f}, {0, -50}, {420, 120})),
+       manager, [](GameManager& m) { m.LetsStartTheGame(); });
+  instructions->SetActive(false);
+
+  // Pause.
+  GameObject* pause = theme::MakePanel(root, "pausePanel", {760, 720});
+  Transform* pauseContent = theme::ContentOf(pause);
+  Label(pauseContent, "Title", "Paused", Place::At({0.5f, 0.0f}, {0, 50}, {600, 100}),
+        theme::kFontTitle);
+  Bind(theme::MakeButton(pauseContent, "PauseGame(false)", "Resume",
+                         Place::At({0.5f, 0.0f}, {0, 220}, {460, 120}), theme::kAccent),
+       manager, [](GameManager& m) { m.PauseGame(false); });
+  Bind(theme::MakeButton(pauseContent, "RestartGame", "Restart",
+                         Place::At({0.5f, 0.0f}, {0, 380}, {460, 120})),
+       manager, [](GameManager& m) { m.RestartGame(); });
+  Bind(theme::MakeButton(pauseContent, "GoToHome", "Home",
+                         Place::At({0.5f, 0.0f}, {0, 540}, {460, 120}), theme::kDanger),
+       manager, [](GameManager& m) { m.GoToHome(); });
+  pause->SetActive(false);
+
+  // End of the match.
+  GameObject* end = theme::MakePanel(root, "gameEndPanel", {1100, 860});
+  Transform* endContent = theme::ContentOf(end);
+  GameObject* victory = Banner(endContent, "vicotryImage", "You Win!", theme::kSuccess);
+  GameObject* lose = Banner(endContent, "loseImage", "Caught!", theme::kDanger);
+  Label(endContent, "Target Caption", "Goal", Place::At({0.5f, 0.0f}, {40, 200}, {200, 60}));
+  Label(endContent, "User Caption", "You", Place::At({0.5f, 0.0f}, {260, 200}, {240, 60}));
+  const EndLabels coins = EndRow(endContent, "Coins", "targetCoins", "userCoins", 270);
+  const EndLabels diamonds = EndRow(endContent, "Diamonds", "targetDiamonds", "userDiamonds", 360);
+  const EndLabels minutes = EndRow(endContent, "Minutes", "targetTime", "userTime", 450);
+  Bind(theme::MakeButton(endContent, "RestartGame", "Play Again",
+                         Place::At({0.5f, 1.0f}, {-240, -50}, {420, 120})),
+       manager, [](GameManager& m) { m.RestartGame(); });
+  Bind(theme::MakeButton(endContent, "GoToHome", "Home",
+                         Place::At({0.5f, 1.0f}, {240, -50}, {420, 120}), theme::kDanger),
+       manager, [](GameManager& m) { m.GoToHome(); });
+  end->SetActive(false);
+
+  GameObject* effect = BuildWinEffect(root);
+
+  manager->instructionsPanel = instructions;
+  manager->gameplayUI = hud;
+  manager->gameEndPanel = end;
+  manager->pausePanel = pause;
+  manager->targetCoins = coins.target;
+  manager->userCoins = coins.user;
+  manager->targetDiamonds = diamonds.target;
+  manager->userDiamonds = diamonds.user;
+  manager->targetTime = minutes.target;
+  manager->userTime = minutes.user;
+  manager->vicotryImage = victory;
+  manager->loseImage = lose;
+  manager->particleSystem = effect;
+
+  // SPAWNER HOOK: the spawner is created here, after the level and before the set-up.
+
+  auto* clock = CreateGameObject("Stopwatch")->AddComponent<Stopwatch>();
+  clock->timerText = timer;
+
+  // Last: the set-up reads the level's spawn points and starts the spawner.
+  auto* setUp = CreateGameObject("ModeManager")->AddComponent<ModeManager>();
+  setUp->infoText = goals;
+  setUp->gameManager = manager;
+}
+
+void RegisterGameplayScene() {
+  SceneDefinition definition;
+  // The map file is parsed and its navmesh built here, on the loading thread when the
+  // scene loads in the background.
+  definition.prepare = [](LoadProgress& progress) -> std::shared_ptr<void> {
+    PrepareSelectedLevel(&progress);
+    return nullptr;
+  };
+  definition.build = [](std::shared_ptr<void>) { BuildGameplayScene(); };
+  SceneManager::Register(std::string(kGameplayScene), std::move(definition));
+}
+
+void RegisterHomeSceneStandIn() {
+  if (SceneManager::IsRegistered(std::string(kHomeScene))) return;
+  SceneManager::Register(std::string(kHomeScene), [] {
+    GameObject* canvas = theme::MakeCanvas("Canvas", 0);
+    GameObject* panel = theme::MakePanel(canvas->transform(), "Home", {900, 520}, false);
+    Transform* content = theme::ContentOf(panel);
+    Label(content, "Title", "Tovrane Hide & Seek", Place::At({0.5f, 0.0f}, {0, 60}, {800, 110}),
+          theme::kFontHeading);
+    auto* play =
+        theme::MakeButton(content, "Play", "Play", Place::At({0.5f, 1.0f}, {0, -70}, {420, 130}));
+    play->onClick.AddSceneListener([] { SceneManager::LoadScene(std::string(kGameplayScene)); });
+  });
+}
+
+}  // namespace tov::content

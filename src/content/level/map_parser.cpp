@@ -1,0 +1,584 @@
+#include "content/level/map_parser.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <initializer_list>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "content/level/prop_catalog.h"
+
+namespace tov::level {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr glm::vec3 kDefaultFloorColor{0xD9 / 255.0f, 0xD4 / 255.0f, 0xCC / 255.0f};
+constexpr glm::vec3 kDefaultWallColor{0xED / 255.0f, 0xE7 / 255.0f, 0xDD / 255.0f};
+
+std::string Index(const std::string& path, std::size_t i) {
+  return path + "[" + std::to_string(i) + "]";
+}
+std::string Field(const std::string& path, std::string_view key) {
+  return path.empty() ? std::string(key) : path + "." + std::string(key);
+}
+std::string Where(const std::string& path) { return path.empty() ? "(top level)" : path; }
+
+// Walks the document, collecting one message per problem instead of stopping at the first:
+// a map author fixes a file faster when they see everything that is wrong at once.
+class Reader {
+ public:
+  std::vector<std::string> errors;
+
+  void Error(const std::string& path, const std::string& message) {
+    errors.push_back(Where(path) + ": " + message);
+  }
+
+  // Reports every key of `object` not in `allowed`. False when `object` is not an object.
+  bool Object(const Json& object, const std::string& path,
+              std::initializer_list<std::string_view> allowed) {
+    if (!object.is_object()) {
+      Error(path, "expected an object");
+      return false;
+    }
+    for (const auto& [key, value] : object.items()) {
+      bool known = false;
+      for (std::string_view a : allowed) known = known || key == a;
+      if (!known) Error(Field(path, key), "unknown field");
+    }
+    return true;
+  }
+
+  const Json* Get(const Json& object, std::string_view key) const {
+    auto it = object.find(std::string(key));
+    return it == object.end() ? nullptr : &*it;
+  }
+  const Json* Require(const Json& object, std::string_view key, const std::string& path) {
+    const Json* v = Get(object, key);
+    if (!v) Error(Field(path, key), "missing required field");
+    return v;
+  }
+
+  bool Number(const Json& v, const std::string& path, float* out) {
+    if (!v.is_number()) {
+      Error(path, "expected a number");
+      return false;
+    }
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > 1e6) {
+      Error(path, "number out of range");
+      return false;
+    }
+    *out = static_cast<float>(d);
+    return true;
+  }
+  // Optional number: keeps `*out` when absent.
+  void Number(const Json& object, std::string_view key, const std::string& path, float* out) {
+    if (const Json* v = Get(object, key)) Number(*v, Field(path, key), out);
+  }
+  void Positive(const Json& object, std::string_view key, const std::string& path, float* out) {
+    if (const Json* v = Get(object, key)) {
+      float f = *out;
+      if (Number(*v, Field(path, key), &f)) {
+        if (f > 0.0f)
+          *out = f;
+        else
+          Error(Field(path, key), "must be greater than 0");
+      }
+    }
+  }
+
+  template <int N>
+  bool Vector(const Json& v, const std::string& path, glm::vec<N, float>* out) {
+    const char* shape = N == 2 ? "expected [x, z] (2 numbers)" : "expected [x, y, z] (3 numbers)";
+    if (!v.is_array() || v.size() != N) {
+      Error(path, shape);
+      return false;
+    }
+    glm::vec<N, float> r{};
+    for (int i = 0; i < N; ++i) {
+      if (!v[static_cast<std::size_t>(i)].is_number()) {
+        Error(path, shape);
+        return false;
+      }
+      if (!Number(v[static_cast<std::size_t>(i)], Index(path, static_cast<std::size_t>(i)), &r[i]))
+        return false;
+    }
+    *out = r;
+    return true;
+  }
+
+  bool String(const Json& v, const std::string& path, std::string* out) {
+    if (!v.is_string()) {
+      Error(path, "expected a string");
+      return false;
+    }
+    *out = v.get<std::string>();
+    return true;
+  }
+
+  // [r, g, b] 0..1 or "#RRGGBB"; palette names only when `palette` is given.
+  bool Color(const Json& v, const std::string& path, glm::vec3* out,
+             const std::map<std::string, glm::vec3>* palette) {
+    if (v.is_array()) {
+      glm::vec3 c;
+      if (v.size() != 3 || !Vector<3>(v, path, &c)) {
+        if (v.size() != 3) Error(path, "expected a colour [r, g, b]");
+        return false;
+      }
+      if (glm::any(glm::lessThan(c, glm::vec3(0.0f))) ||
+          glm::any(glm::greaterThan(c, glm::vec3(1.0f)))) {
+        Error(path, "colour components must lie in 0..1");
+        return false;
+      }
+      *out = c;
+      return true;
+    }
+    if (v.is_string()) {
+      const std::string s = v.get<std::string>();
+      if (!s.empty() && s[0] == '#') {
+        if (auto c = ParseHex(s)) {
+          *out = *c;
+          return true;
+        }
+        Error(path, "bad hex colour '" + s + "' (expected #RRGGBB)");
+        return false;
+      }
+      if (palette) {
+        auto it = palette->find(s);
+        if (it != palette->end()) {
+          *out = it->second;
+          return true;
+        }
+        Error(path, "unknown palette colour '" + s + "'");
+        return false;
+      }
+    }
+    Error(path, palette ? "expected a colour ([r, g, b] 0..1, \"#RRGGBB\" or a palette name)"
+                        : "expected a colour ([r, g, b] 0..1 or \"#RRGGBB\")");
+    return false;
+  }
+
+  const Json* Array(const Json& object, std::string_view key, const std::string& path,
+                    bool required) {
+    const Json* v = required ? Require(object, key, path) : Get(object, key);
+    if (v && !v->is_array()) {
+      Error(Field(path, key), "expected an array");
+      return nullptr;
+    }
+    return v;
+  }
+
+ private:
+  static std::optional<glm::vec3> ParseHex(const std::string& s) {
+    if (s.size() != 7) return std::nullopt;
+    for (std::size_t i = 1; i < 7; ++i)
+      if (!std::isxdigit(static_cast<unsigned char>(s[i]))) return std::nullopt;
+    const unsigned long rgb = std::strtoul(s.c_str() + 1, nullptr, 16);
+    return glm::vec3(static_cast<float>((rgb >> 16) & 0xFF), static_cast<float>((rgb >> 8) & 0xFF),
+                     static_cast<float>(rgb & 0xFF)) /
+           255.0f;
+  }
+};
+
+bool Rect(Reader& r, const Json& object, const std::string& path, glm::vec2* min, glm::vec2* max) {
+  const Json* a = r.Require(object, "min", path);
+  const Json* b = r.Require(object, "max", path);
+  if (!a || !b) return false;
+  if (!r.Vector<2>(*a, Field(path, "min"), min) || !r.Vector<2>(*b, Field(path, "max"), max))
+    return false;
+  if (!(min->x < max->x && min->y < max->y)) {
+    r.Error(path, "min must be smaller than max on both axes");
+    return false;
+  }
+  return true;
+}
+
+void ReadFloor(Reader& r, const Json& j, const std::string& path, std::size_t index,
+               const MapData& map, FloorSpec* f) {
+  if (!r.Object(j, path, {"name", "min", "max", "y", "color", "pattern", "patternColor", "cell"}))
+    return;
+  f->name = "Floor " + std::to_string(index);
+  if (const Json* v = r.Get(j, "name")) r.String(*v, Field(path, "name"), &f->name);
+  Rect(r, j, path, &f->min, &f->max);
+  r.Number(j, "y", path, &f->y);
+  auto pal = map.palette.find("floor");
+  f->color = pal != map.palette.end() ? pal->second : kDefaultFloorColor;
+  if (const Json* v = r.Get(j, "color")) r.Color(*v, Field(path, "color"), &f->color, &map.palette);
+  if (const Json* v = r.Get(j, "pattern")) {
+    std::string p;
+    if (r.String(*v, Field(path, "pattern"), &p)) {
+      if (p == "none")
+        f->pattern = FloorPattern::None;
+      else if (p == "checker")
+        f->pattern = FloorPattern::Checker;
+      else if (p == "stripes")
+        f->pattern = FloorPattern::Stripes;
+      else
+        r.Error(Field(path, "pattern"),
+                "unknown pattern '" + p + "' (expected none, checker or stripes)");
+    }
+  }
+  f->patternColor = f->color * 0.88f;
+  if (const Json* v = r.Get(j, "patternColor"))
+    r.Color(*v, Field(path, "patternColor"), &f->patternColor, &map.palette);
+  r.Positive(j, "cell", path, &f->cell);
+}
+
+void ReadWall(Reader& r, const Json& j, const std::string& path, const MapData& map, WallSpec* w) {
+  if (!r.Object(j, path,
+                {"from", "to", "thickness", "center", "size", "yaw", "height", "baseY", "color"}))
+    return;
+  const bool segment = r.Get(j, "from") || r.Get(j, "to");
+  const bool box = r.Get(j, "center") || r.Get(j, "size");
+  if (segment && box) {
+    r.Error(path, "give either from/to or center/size, not both");
+    return;
+  }
+  if (!segment && !box) {
+    r.Error(path, "missing from/to (segment) or center/size (box)");
+    return;
+  }
+  r.Number(j, "baseY", path, &w->baseY);
+  auto pal = map.palette.find("wall");
+  w->color = pal != map.palette.end() ? pal->second : kDefaultWallColor;
+  if (const Json* v = r.Get(j, "color")) r.Color(*v, Field(path, "color"), &w->color, &map.palette);
+  if (segment) {
+    for (std::string_view k : {"yaw"})
+      if (r.Get(j, k)) r.Error(Field(path, k), "only for a wall given by center/size");
+    const Json* a = r.Require(j, "from", path);
+    const Json* b = r.Require(j, "to", path);
+    float thickness = 0.3f;
+    float height = 3.0f;
+    r.Positive(j, "thickness", path, &thickness);
+    r.Positive(j, "height", path, &height);
+    glm::vec2 from{0.0f}, to{0.0f};
+    if (!a || !b || !r.Vector<2>(*a, Field(path, "from"), &from) ||
+        !r.Vector<2>(*b, Field(path, "to"), &to))
+      return;
+    const glm::vec2 d = to - from;
+    const float length = glm::length(d);
+    if (length < 1e-3f) {
+      r.Error(path, "from and to are the same point");
+      return;
+    }
+    w->centerXZ = (from + to) * 0.5f;
+    // Grown by the thickness so that two walls meeting at a corner close it.
+    w->size = {length + thickness, height, thickness};
+    // Local x runs along the segment; local x faces (cos yaw, 0, -sin yaw).
+    w->yaw = glm::degrees(std::atan2(-d.y, d.x));
+  } else {
+    for (std::string_view k : {"thickness", "height"})
+      if (r.Get(j, k)) r.Error(Field(path, k), "only for a wall given by from/to");
+    const Json* c = r.Require(j, "center", path);
+    const Json* s = r.Require(j, "size", path);
+    r.Number(j, "yaw", path, &w->yaw);
+    if (!c || !s || !r.Vector<2>(*c, Field(path, "center"), &w->centerXZ) ||
+        !r.Vector<3>(*s, Field(path, "size"), &w->size))
+      return;
+    if (glm::any(glm::lessThanEqual(w->size, glm::vec3(0.0f))))
+      r.Error(Field(path, "size"), "every size must be greater than 0");
+  }
+}
+
+void ReadProp(Reader& r, const Json& j, const std::string& path, const MapData& map, PropSpec* p) {
+  if (!r.Object(j, path, {"kind", "position", "yaw", "scale", "variant", "color"})) return;
+  if (const Json* v = r.Require(j, "kind", path); v && r.String(*v, Field(path, "kind"), &p->kind))
+    if (!FindPropKind(p->kind)) r.Error(Field(path, "kind"), "unknown prop kind '" + p->kind + "'");
+  if (const Json* v = r.Require(j, "position", path))
+    r.Vector<3>(*v, Field(path, "position"), &p->position);
+  r.Number(j, "yaw", path, &p->yaw);
+  if (const Json* v = r.Get(j, "scale")) {
+    float s = 1.0f;
+    if (r.Number(*v, Field(path, "scale"), &s)) {
+      if (s >= 0.25f && s <= 4.0f)
+        p->scale = s;
+      else
+        r.Error(Field(path, "scale"), "must lie in 0.25..4");
+    }
+  }
+  if (const Json* v = r.Get(j, "variant")) {
+    if ((v->is_number_integer() || v->is_number_unsigned()) && v->get<long long>() >= 0 &&
+        v->get<long long>() < 1000)
+      p->variant = static_cast<int>(v->get<long long>());
+    else
+      r.Error(Field(path, "variant"), "expected an integer 0..999");
+  }
+  if (const Json* v = r.Get(j, "color")) {
+    glm::vec3 c;
+    if (r.Color(*v, Field(path, "color"), &c, &map.palette)) p->color = c;
+  }
+}
+
+void ReadDecor(Reader& r, const Json& j, const std::string& path, const MapData& map,
+               DecorSpec* d) {
+  if (!r.Object(j, path, {"kind", "position", "yaw", "size", "color", "accent", "collider"}))
+    return;
+  if (const Json* v = r.Require(j, "kind", path)) {
+    std::string k;
+    if (r.String(*v, Field(path, "kind"), &k)) {
+      bool found = false;
+      for (DecorKind kind :
+           {DecorKind::Rug, DecorKind::Stripe, DecorKind::Sign, DecorKind::WallLamp,
+            DecorKind::Picture, DecorKind::Pillar, DecorKind::Counter}) {
+        if (k == DecorKindName(kind)) {
+          d->kind = kind;
+          found = true;
+        }
+      }
+      if (!found) r.Error(Field(path, "kind"), "unknown decor kind '" + k + "'");
+    }
+  }
+  if (const Json* v = r.Require(j, "position", path))
+    r.Vector<3>(*v, Field(path, "position"), &d->position);
+  r.Number(j, "yaw", path, &d->yaw);
+  if (const Json* v = r.Get(j, "size")) {
+    if (r.Vector<3>(*v, Field(path, "size"), &d->size)) {
+      const bool flat = d->kind == DecorKind::Rug || d->kind == DecorKind::Stripe;
+      if (d->size.x <= 0.0f || d->size.z <= 0.0f || (!flat && d->size.y <= 0.0f))
+        r.Error(Field(path, "size"), "sizes must be greater than 0");
+    }
+  }
+  if (const Json* v = r.Get(j, "color")) r.Color(*v, Field(path, "color"), &d->color, &map.palette);
+  d->accent = d->color;
+  if (const Json* v = r.Get(j, "accent"))
+    r.Color(*v, Field(path, "accent"), &d->accent, &map.palette);
+  if (const Json* v = r.Get(j, "collider")) {
+    if (v->is_boolean())
+      d->collider = v->get<bool>();
+    else
+      r.Error(Field(path, "collider"), "expected true or false");
+  }
+}
+
+void ReadPoints(Reader& r, const Json& j, std::string_view key, std::vector<glm::vec3>* out) {
+  const Json* list = r.Array(j, key, "", true);
+  if (!list) return;
+  for (std::size_t i = 0; i < list->size(); ++i) {
+    glm::vec3 p{0.0f};
+    if (r.Vector<3>((*list)[i], Index(std::string(key), i), &p)) out->push_back(p);
+  }
+}
+
+MapData Read(Reader& r, const Json& doc) {
+  MapData map;
+  if (!r.Object(doc, "",
+                {"name", "bounds", "palette", "floors", "walls", "props", "decor", "enemyPoints",
+                 "coinPoints", "diamondPoints", "playerStart"}))
+    return map;
+
+  if (const Json* v = r.Require(doc, "name", "")) {
+    if (r.String(*v, "name", &map.name) && map.name.empty()) r.Error("name", "must not be empty");
+  }
+  if (const Json* v = r.Require(doc, "bounds", "")) {
+    if (r.Object(*v, "bounds", {"min", "max"}))
+      Rect(r, *v, "bounds", &map.bounds.min, &map.bounds.max);
+  }
+  // The palette first: every other colour may name its entries.
+  if (const Json* v = r.Get(doc, "palette")) {
+    if (!v->is_object()) {
+      r.Error("palette", "expected an object");
+    } else {
+      for (const auto& [name, value] : v->items()) {
+        glm::vec3 c;
+        if (r.Color(value, Field("palette", name), &c, nullptr)) map.palette[name] = c;
+      }
+    }
+  }
+  if (const Json* list = r.Array(doc, "floors", "", true)) {
+    if (list->empty()) r.Error("floors", "at least one floor is needed");
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      FloorSpec f;
+      ReadFloor(r, (*list)[i], Index("floors", i), i, map, &f);
+      map.floors.push_back(f);
+    }
+  }
+  if (const Json* list = r.Array(doc, "walls", "", false)) {
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      WallSpec w;
+      ReadWall(r, (*list)[i], Index("walls", i), map, &w);
+      map.walls.push_back(w);
+    }
+  }
+  if (const Json* list = r.Array(doc, "props", "", true)) {
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      PropSpec p;
+      ReadProp(r, (*list)[i], Index("props", i), map, &p);
+      map.props.push_back(p);
+    }
+  }
+  if (const Json* list = r.Array(doc, "decor", "", false)) {
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      DecorSpec d;
+      ReadDecor(r, (*list)[i], Index("decor", i), map, &d);
+      map.decor.push_back(d);
+    }
+  }
+  if (const Json* list = r.Array(doc, "enemyPoints", "", true)) {
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      const std::string path = Index("enemyPoints", i);
+      const Json& e = (*list)[i];
+      EnemyPointSpec point;
+      if (!r.Object(e, path, {"position", "route"})) continue;
+      if (const Json* route = r.Array(e, "route", path, true)) {
+        for (std::size_t k = 0; k < route->size(); ++k) {
+          glm::vec3 p{0.0f};
+          if (r.Vector<3>((*route)[k], Index(Field(path, "route"), k), &p))
+            point.route.push_back(p);
+        }
+      }
+      if (!point.route.empty()) point.position = point.route.front();
+      if (const Json* v = r.Get(e, "position"))
+        r.Vector<3>(*v, Field(path, "position"), &point.position);
+      map.enemyPoints.push_back(std::move(point));
+    }
+  }
+  ReadPoints(r, doc, "coinPoints", &map.coinPoints);
+  ReadPoints(r, doc, "diamondPoints", &map.diamondPoints);
+  if (const Json* v = r.Require(doc, "playerStart", "")) {
+    if (r.Object(*v, "playerStart", {"position", "yaw"})) {
+      if (const Json* p = r.Require(*v, "position", "playerStart"))
+        r.Vector<3>(*p, "playerStart.position", &map.playerStart.position);
+      r.Number(*v, "yaw", "playerStart", &map.playerStart.yaw);
+    }
+  }
+  return map;
+}
+
+}  // namespace
+
+const char* DecorKindName(DecorKind kind) {
+  switch (kind) {
+    case DecorKind::Rug: return "rug";
+    case DecorKind::Stripe: return "stripe";
+    case DecorKind::Sign: return "sign";
+    case DecorKind::WallLamp: return "wall_lamp";
+    case DecorKind::Picture: return "picture";
+    case DecorKind::Pillar: return "pillar";
+    case DecorKind::Counter: return "counter";
+  }
+  return "?";
+}
+
+TextPosition PositionAt(std::string_view text, std::size_t byteOffset) {
+  TextPosition pos;
+  const std::size_t end = std::min(byteOffset, text.size());
+  for (std::size_t i = 0; i < end; ++i) {
+    if (text[i] == '\n') {
+      ++pos.line;
+      pos.column = 1;
+    } else {
+      ++pos.column;
+    }
+  }
+  return pos;
+}
+
+// Tracks where the parser is, to report a field given twice (the parser itself would keep
+// the last one silently and drop the rest of the author's data).
+class DuplicateFinder {
+ public:
+  std::vector<std::string> errors;
+
+  bool operator()(int /*depth*/, Json::parse_event_t event, Json& parsed) {
+    using E = Json::parse_event_t;
+    switch (event) {
+      case E::object_start:
+      case E::array_start:
+        CountElement();
+        frames_.push_back({event == E::array_start, {}, {}, -1});
+        break;
+      case E::object_end:
+      case E::array_end:
+        if (!frames_.empty()) frames_.pop_back();
+        break;
+      case E::key:
+        if (!frames_.empty() && parsed.is_string()) {
+          Frame& f = frames_.back();
+          f.key = parsed.get<std::string>();
+          if (!f.keys.insert(f.key).second) errors.push_back(Path() + ": duplicate field");
+        }
+        break;
+      case E::value: CountElement(); break;
+    }
+    return true;
+  }
+
+ private:
+  struct Frame {
+    bool array;
+    std::set<std::string> keys;
+    std::string key;
+    long index;
+  };
+  void CountElement() {
+    if (!frames_.empty() && frames_.back().array) ++frames_.back().index;
+  }
+  std::string Path() const {
+    std::string path;
+    for (const Frame& f : frames_)
+      path = f.array ? Index(path, static_cast<std::size_t>(std::max(0L, f.index)))
+                     : Field(path, f.key);
+    return path;
+  }
+  std::vector<Frame> frames_;
+};
+
+MapParseResult ParseMap(std::string_view jsonText) {
+  MapParseResult result;
+  Json doc;
+  DuplicateFinder duplicates;
+  try {
+    doc = Json::parse(jsonText.begin(), jsonText.end(),
+                      [&duplicates](int depth, Json::parse_event_t event, Json& parsed) {
+                        return duplicates(depth, event, parsed);
+                      });
+  } catch (const Json::parse_error& e) {
+    // `byte` counts from 1 and names the character the parser stopped at.
+    const std::size_t offset = e.byte > 0 ? e.byte - 1 : 0;
+    const TextPosition at = PositionAt(jsonText, offset);
+    std::string what = e.what();
+    // Keep the parser's own explanation, without its prefix and its own position.
+    if (auto colon = what.find("syntax error"); colon != std::string::npos)
+      what = what.substr(colon);
+    result.errors.push_back("malformed JSON at line " + std::to_string(at.line) + ", column " +
+                            std::to_string(at.column) + ": " + what);
+    return result;
+  }
+  Reader reader;
+  reader.errors = std::move(duplicates.errors);
+  MapData map = Read(reader, doc);
+  result.errors = std::move(reader.errors);
+  if (result.errors.empty()) result.map = std::move(map);
+  return result;
+}
+
+MapParseResult LoadMapFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    MapParseResult result;
+    result.errors.push_back(path + ": cannot read the file");
+    return result;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  return ParseMap(text.str());
+}
+
+std::string LevelsDir() {
+  if (const char* dir = std::getenv("TOVRANE_ASSETS_DIR"); dir && *dir)
+    return std::string(dir) + "/levels";
+  return std::string(TOVRANE_ASSETS_DIR) + "/levels";
+}
+
+std::string LevelPath(std::string_view mapName) {
+  std::string file(mapName);
+  for (char& c : file) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return LevelsDir() + "/" + file + ".json";
+}
+
+}  // namespace tov::level

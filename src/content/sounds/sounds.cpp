@@ -1,0 +1,252 @@
+#include "content/sounds/sounds.h"
+
+#include <array>
+#include <vector>
+
+#include "platform/audio/synth.h"
+#include "platform/core/engine.h"
+
+namespace tov::sounds {
+
+namespace {
+
+using Synth::Envelope;
+using Synth::Note;
+using Synth::NoteHz;
+using Synth::Wave;
+using Type = SoundManager::SoundType;
+
+constexpr float kMusicVolume = 0.35f;
+
+// Short plucks and pings; cues stay under about 1.5 s so they never crowd each other.
+constexpr Envelope kPluck{0.004f, 0.08f, 0.35f, 0.06f};
+constexpr Envelope kPing{0.003f, 0.12f, 0.25f, 0.10f};
+constexpr Envelope kSoft{0.02f, 0.10f, 0.6f, 0.12f};
+
+AudioClipPtr Named(AudioClipPtr clip, const char* name) {
+  if (clip) clip->SetName(name);
+  return clip;
+}
+
+AudioClipPtr MakeGameCompletion() {
+  // A rising major arpeggio that lands on a bright chord.
+  const AudioClipPtr run = Synth::Sequence(
+      {{NoteHz(72), 0.5f}, {NoteHz(76), 0.5f}, {NoteHz(79), 0.5f}, {NoteHz(84), 0.5f}}, 240.0f,
+      Wave::Triangle, kPluck, 0.55f);
+  const AudioClipPtr chord = Synth::Chord({NoteHz(72), NoteHz(76), NoteHz(79), NoteHz(84)}, 0.9f,
+                                          Wave::Triangle, {0.01f, 0.25f, 0.45f, 0.4f}, 0.5f);
+  return Synth::Concat({run, chord});
+}
+
+AudioClipPtr MakeGameLose() {
+  // Three falling notes and a low, fading minor chord.
+  const AudioClipPtr fall =
+      Synth::Sequence({{NoteHz(67), 0.75f}, {NoteHz(63), 0.75f}, {NoteHz(60), 0.75f}}, 200.0f,
+                      Wave::Triangle, kSoft, 0.5f);
+  const AudioClipPtr low = Synth::Chord({NoteHz(48), NoteHz(51), NoteHz(55)}, 0.8f, Wave::Sine,
+                                        {0.02f, 0.2f, 0.5f, 0.45f}, 0.55f);
+  return Synth::Concat({fall, low});
+}
+
+AudioClipPtr MakeGameplayBG() {
+  // A light two-bar phrase over a walking bass.
+  const AudioClipPtr tune = Synth::Sequence({{NoteHz(74), 0.5f},
+                                             {NoteHz(76), 0.5f},
+                                             {NoteHz(79), 1.0f},
+                                             {NoteHz(76), 0.5f},
+                                             {NoteHz(74), 0.5f},
+                                             {NoteHz(71), 1.0f}},
+                                            140.0f, Wave::Triangle, kPluck, 0.4f);
+  const AudioClipPtr bass = Synth::Sequence(
+      {{NoteHz(43), 1.0f}, {NoteHz(47), 1.0f}, {NoteHz(50), 1.0f}, {NoteHz(47), 1.0f}}, 140.0f,
+      Wave::Sine, kSoft, 0.45f);
+  return Synth::Mix({tune, bass});
+}
+
+AudioClipPtr MakeButtonClick() {
+  const AudioClipPtr tick =
+      Synth::Tone(1320.0f, 0.05f, Wave::Sine, {0.002f, 0.02f, 0.2f, 0.02f}, 0.5f);
+  const AudioClipPtr body = Synth::Noise(0.03f, {0.001f, 0.01f, 0.2f, 0.015f}, 3000.0f, 0.25f, 7);
+  return Synth::Mix({tick, body});
+}
+
+AudioClipPtr MakeSpinWheel() {
+  // A run of clicks that slows down, like a wheel passing its pegs.
+  std::vector<AudioClipPtr> parts;
+  float gap = 0.035f;
+  for (int i = 0; i < 12; ++i) {
+    parts.push_back(Synth::Tone(i % 2 ? 1500.0f : 1700.0f, 0.025f, Wave::Square,
+                                {0.002f, 0.01f, 0.3f, 0.01f}, 0.25f));
+    parts.push_back(Synth::Silence(gap));
+    gap *= 1.18f;
+  }
+  return Synth::Concat(parts);
+}
+
+AudioClipPtr MakeCoin() {
+  // The classic two-note coin: a short B then a held E above it.
+  const AudioClipPtr first = Synth::Tone(NoteHz(83), 0.07f, Wave::Square, kPluck, 0.35f);
+  const AudioClipPtr second =
+      Synth::Tone(NoteHz(88), 0.22f, Wave::Square, {0.003f, 0.05f, 0.5f, 0.12f}, 0.35f);
+  return Synth::Concat({first, second});
+}
+
+AudioClipPtr MakeMenuBg() {
+  // Four slow, warm chords.
+  std::vector<AudioClipPtr> chords;
+  const std::array<std::array<int, 3>, 4> progression{
+      {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}}};
+  for (const auto& c : progression)
+    chords.push_back(Synth::Chord({NoteHz(c[0]), NoteHz(c[1]), NoteHz(c[2])}, 0.6f, Wave::Sine,
+                                  {0.05f, 0.1f, 0.7f, 0.2f}, 0.45f));
+  return Synth::Concat(chords);
+}
+
+AudioClipPtr MakeShapeSwitch() {
+  // A quick upward whoosh with a little magic shimmer.
+  const AudioClipPtr rise =
+      Synth::Sweep(260.0f, 1400.0f, 0.28f, Wave::Sine, {0.01f, 0.05f, 0.7f, 0.1f}, 0.45f);
+  const AudioClipPtr air = Synth::Noise(0.28f, {0.05f, 0.05f, 0.5f, 0.15f}, 1800.0f, 0.22f, 11);
+  return Synth::Mix({rise, air});
+}
+
+AudioClipPtr MakeDiamond() {
+  // A high sparkle: a fast arpeggio of bell-like sines.
+  return Synth::Sequence(
+      {{NoteHz(88), 0.5f}, {NoteHz(92), 0.5f}, {NoteHz(95), 0.5f}, {NoteHz(100), 1.0f}}, 320.0f,
+      Wave::Sine, kPing, 0.5f);
+}
+
+AudioClipPtr MakeStopEnemies() {
+  // Everything freezes: a square sweep falling hard, then an icy high ping.
+  const AudioClipPtr fall =
+      Synth::Sweep(900.0f, 110.0f, 0.4f, Wave::Square, {0.005f, 0.05f, 0.6f, 0.1f}, 0.3f);
+  const AudioClipPtr ice = Synth::Tone(NoteHz(96), 0.25f, Wave::Sine, kPing, 0.4f);
+  return Synth::Concat({fall, ice});
+}
+
+AudioClipPtr MakeSlowEnemies() {
+  // A lazy, sagging glide.
+  return Synth::Sweep(620.0f, 240.0f, 0.7f, Wave::Triangle, {0.02f, 0.1f, 0.7f, 0.2f}, 0.5f);
+}
+
+AudioClipPtr MakeFastPlayer() {
+  // A quick rising run that ends high: speed.
+  const AudioClipPtr rise =
+      Synth::Sweep(300.0f, 1200.0f, 0.18f, Wave::Saw, {0.005f, 0.03f, 0.7f, 0.04f}, 0.25f);
+  const AudioClipPtr run = Synth::Sequence(
+      {{NoteHz(79), 0.5f}, {NoteHz(83), 0.5f}, {NoteHz(86), 0.5f}, {NoteHz(91), 1.0f}}, 420.0f,
+      Wave::Triangle, kPluck, 0.45f);
+  return Synth::Concat({rise, run});
+}
+
+AudioClipPtr MakeBackgroundTrack() {
+  // Eight bars at 100 beats a minute in C, I-vi-IV-V twice: a bass, soft chords and a
+  // playful tune. Every layer ends on its last beat, so the loop has no seam.
+  constexpr float kBpm = 100.0f;
+  const std::array<std::array<int, 3>, 4> chords{
+      {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}}};
+  std::vector<Note> bass;
+  std::vector<AudioClipPtr> pads;
+  for (int round = 0; round < 2; ++round)
+    for (const auto& c : chords) {
+      const float root = NoteHz(c[0] - 24);
+      bass.insert(bass.end(),
+                  {{root, 1.0f}, {root * 1.5f, 1.0f}, {root, 1.0f}, {root * 1.5f, 1.0f}});
+      pads.push_back(Synth::Chord({NoteHz(c[0]), NoteHz(c[1]), NoteHz(c[2])}, 4.0f * 60.0f / kBpm,
+                                  Wave::Sine, {0.08f, 0.3f, 0.6f, 0.3f}, 0.3f));
+    }
+  const std::vector<Note> tune{
+      {NoteHz(76), 1.0f}, {NoteHz(79), 0.5f}, {NoteHz(76), 0.5f}, {NoteHz(72), 1.0f}, {0, 1.0f},
+      {NoteHz(76), 1.0f}, {NoteHz(72), 0.5f}, {NoteHz(69), 0.5f}, {NoteHz(72), 1.0f}, {0, 1.0f},
+      {NoteHz(77), 1.0f}, {NoteHz(76), 0.5f}, {NoteHz(74), 0.5f}, {NoteHz(72), 1.0f}, {0, 1.0f},
+      {NoteHz(74), 1.0f}, {NoteHz(71), 0.5f}, {NoteHz(74), 0.5f}, {NoteHz(79), 1.0f}, {0, 1.0f},
+      {NoteHz(84), 1.0f}, {NoteHz(83), 0.5f}, {NoteHz(79), 0.5f}, {NoteHz(76), 1.0f}, {0, 1.0f},
+      {NoteHz(76), 1.0f}, {NoteHz(74), 0.5f}, {NoteHz(72), 0.5f}, {NoteHz(69), 1.0f}, {0, 1.0f},
+      {NoteHz(72), 1.0f}, {NoteHz(74), 0.5f}, {NoteHz(76), 0.5f}, {NoteHz(77), 1.0f}, {0, 1.0f},
+      {NoteHz(79), 1.0f}, {NoteHz(74), 0.5f}, {NoteHz(71), 0.5f}, {NoteHz(72), 2.0f}};
+  const AudioClipPtr bassLine = Synth::Sequence(bass, kBpm, Wave::Sine, kSoft, 0.5f);
+  const AudioClipPtr padLine = Synth::Concat(pads);
+  const AudioClipPtr tuneLine = Synth::Sequence(tune, kBpm, Wave::Triangle, kPluck, 0.35f);
+  return Synth::Mix({bassLine, padLine, tuneLine});
+}
+
+struct Library {
+  std::array<AudioClipPtr, 12> cues;  // by the value of the sound type
+  AudioClipPtr music;
+};
+
+const Library& Clips() {
+  static const Library library = [] {
+    Library l;
+    auto put = [&l](Type type, AudioClipPtr clip, const char* name) {
+      l.cues[static_cast<std::size_t>(type)] = Named(std::move(clip), name);
+    };
+    put(Type::GameCompletion, MakeGameCompletion(), "GameCompletion");
+    put(Type::GameLose, MakeGameLose(), "GameLose");
+    put(Type::GameplayBG, MakeGameplayBG(), "GameplayBG");
+    put(Type::ButtonClick, MakeButtonClick(), "ButtonClick");
+    put(Type::SpinWheel, MakeSpinWheel(), "SpinWheel");
+    put(Type::Coin, MakeCoin(), "Coin");
+    put(Type::MenuBg, MakeMenuBg(), "MenuBg");
+    put(Type::ShapeSwitch, MakeShapeSwitch(), "ShapeSwitch");
+    put(Type::Diamond, MakeDiamond(), "Diamond");
+    put(Type::StopEnemies, MakeStopEnemies(), "StopEnemies");
+    put(Type::SlowEnemies, MakeSlowEnemies(), "SlowEnemies");
+    put(Type::FastPlayer, MakeFastPlayer(), "FastPlayer");
+    l.music = Named(MakeBackgroundTrack(), "Background Music");
+    return l;
+  }();
+  return library;
+}
+
+}  // namespace
+
+AudioClipPtr Cue(SoundManager::SoundType type) {
+  const auto index = static_cast<std::size_t>(type);
+  const auto& cues = Clips().cues;
+  return index < cues.size() ? cues[index] : nullptr;
+}
+
+AudioClipPtr BackgroundTrack() { return Clips().music; }
+
+void Prepare() { Clips(); }
+
+void AssignClips(SoundManager& service) {
+  service.gameCompletion = Cue(Type::GameCompletion);
+  service.gameLose = Cue(Type::GameLose);
+  service.gameplayBG = Cue(Type::GameplayBG);
+  service.buttonClick = Cue(Type::ButtonClick);
+  service.spinWheel = Cue(Type::SpinWheel);
+  service.coin = Cue(Type::Coin);
+  service.menuBg = Cue(Type::MenuBg);
+  service.shapeSwitch = Cue(Type::ShapeSwitch);
+  service.diamond = Cue(Type::Diamond);
+  service.stopEnemies = Cue(Type::StopEnemies);
+  service.slowEnemies = Cue(Type::SlowEnemies);
+  service.fastPlayer = Cue(Type::FastPlayer);
+}
+
+GameObject* CreateSoundService() {
+  // One scope: the sources are set up before anything wakes, and the service decides in
+  // its Awake whether it stays.
+  ConstructionScope scope;
+  GameObject* root = CreateGameObject("SoundManager");
+  auto* service = root->AddComponent<SoundManager>();
+  AssignClips(*service);
+
+  auto* music =
+      CreateGameObject("backgroundAudioSource", root->transform())->AddComponent<AudioSource>();
+  music->playOnAwake = false;
+  music->loop = true;
+  music->clip = BackgroundTrack();
+  music->volume(kMusicVolume);
+  service->backgroundAudioSource = music;
+
+  auto* cues = CreateGameObject("audioSource", root->transform())->AddComponent<AudioSource>();
+  cues->playOnAwake = false;
+  service->audioSource = cues;
+  return root;
+}
+
+}  // namespace tov::sounds

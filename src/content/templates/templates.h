@@ -1,0 +1,34 @@
+#pragma once
+// The templates the spawner creates during a match, as they look: models and colliders.
+// Their behaviour components join them where the pickups, the reward box and the enemies
+// are built.
+//
+//   Coin        layer "Pickups"; trigger BoxCollider; child 0 "Model" is the spinning coin
+//   Diamond     layer "Pickups"; trigger BoxCollider; the gem on the object itself, turned
+//               so that its own z axis points up; child 0 "Sparkle" is the effect
+//   Enemy       layer "Enemies"; CapsuleCollider; humanoid rig in the seekers' red with an
+//               Animator; a NavMeshAgent, switched off until the enemy takes its route
+//   Reward Box  layer "Pickups"; trigger BoxCollider; a wrapped gift box
+#include "platform/core/world.h"
+
+namespace tov {
+class SpawnManager;
+}
+
+namespace tov::templates {
+
+Prefab CoinPrefab();
+Prefab DiamondPrefab();
+Prefab EnemyPrefab();
+Prefab RewardBoxPrefab();
+
+// Gives the spawner the four templates above.
+void AssignTemplates(SpawnManager& spawner);
+
+// Wraps a level template so that each copy also carries the spawn point registry over its
+// "enemyPointsContainer", "coinPointsContainer" and "diamondPointsContainer".
+Prefab WithSpawnPoints(Prefab level);
+// The same for a level that is already built: adds the registry to `levelRoot`.
+void AddSpawnPoints(GameObject& levelRoot);
+
+}  // namespace tov::templates

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <future>
+#include <set>
+#include <thread>
+
+#include "content/level/level_builder.h"
+#include "content/level/map_fixture.h"
+#include "content/level/map_parser.h"
+#include "platform/core/layers.h"
+#include "platform/navigation/navigation.h"
+#include "platform/navigation/waypoint_group.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics.h"
+#include "platform/render/components.h"
+#include "support/test_world.h"
+
+namespace tov::level {
+namespace {
+
+std::shared_ptr<const PreparedLevel> PrepareFixture() {
+  MapParseResult parsed = ParseMap(test::FixtureMap().dump());
+  EXPECT_TRUE(parsed.ok());
+  if (!parsed.ok()) return nullptr;
+  // The heavy part runs off the main thread, as a background scene load does.
+  auto pending = std::async(std::launch::async, [map = std::move(*parsed.map)]() mutable {
+    return PrepareLevel(std::move(map));
+  });
+  PrepareResult prepared = pending.get();
+  EXPECT_TRUE(prepared.errors.empty());
+  return prepared.level;
+}
+
+class LevelBuilder : public ::testing::Test {
+ protected:
+  tov::test::TestWorld world;
+};
+
+TEST_F(LevelBuilder, BuildsTheTreeWithLayersNamesAndComponents) {
+  auto level = PrepareFixture();
+  ASSERT_TRUE(level);
+  const MapData& map = level->map;
+  GameObject* root = Instantiate(LevelPrefab(level));
+  ASSERT_NE(root, nullptr);
+  Transform* t = root->transform();
+
+  Transform* walls = t->Find("Walls");
+  ASSERT_NE(walls, nullptr);
+  ASSERT_EQ(walls->childCount(), static_cast<int>(map.walls.size()));
+  std::set<const MeshRenderer*> renderers;
+  for (Transform* w : walls->children()) {
+    GameObject* go = w->gameObject();
+    EXPECT_EQ(go->layer, LayerMask::NameToLayer("Walls")) << go->name;
+    auto* renderer = go->GetComponent<MeshRenderer>();
+    ASSERT_NE(renderer, nullptr) << go->name;
+    renderers.insert(renderer);
+    ASSERT_NE(go->GetComponent<BoxCollider>(), nullptr) << go->name;
+    EXPECT_EQ(go->GetComponent<BoxCollider>()->size,
+              map.walls[static_cast<std::size_t>(w->GetSiblingIndex())].size);
+  }
+  EXPECT_EQ(renderers.size(), map.walls.size());  // one see-through wall leaves the rest alone
+
+  Transform* props = t->Find("Props");
+  ASSERT_NE(props, nullptr);
+  ASSERT_EQ(props->childCount(), static_cast<int>(map.props.size()));
+  for (int i = 0; i < props->childCount(); ++i) {
+    GameObject* go = props->GetChild(i)->gameObject();
+    const PropSpec& spec = map.props[static_cast<std::size_t>(i)];
+    EXPECT_EQ(go->name, spec.kind);
+    EXPECT_EQ(go->layer, LayerMask::NameToLayer("Shapes")) << go->name;
+    EXPECT_NE(go->GetComponent<Collider>(), nullptr) << go->name;
+    auto* filter = go->GetComponent<MeshFilter>();
+    ASSERT_TRUE(filter && filter->mesh) << go->name;
+    EXPECT_FALSE(filter->mesh->Vertices().empty()) << go->name;
+    EXPECT_EQ(go->transform()->position(), spec.position);
+  }
+
+  // Spawn containers: one child per enemy point, each with its own route.
+  Transform* enemies = t->Find("enemyPointsContainer");
+  ASSERT_NE(enemies, nullptr);
+  ASSERT_EQ(enemies->childCount(), static_cast<int>(map.enemyPoints.size()));
+  for (int i = 0; i < enemies->childCount(); ++i) {
+    auto* route = enemies->GetChild(i)->gameObject()->GetComponent<WaypointGroup>();
+    ASSERT_NE(route, nullptr);
+    const auto& want = map.enemyPoints[static_cast<std::size_t>(i)].route;
+    ASSERT_EQ(route->Count(), static_cast<int>(want.size()));
+    for (int k = 0; k < route->Count(); ++k)
+      EXPECT_EQ(route->PositionAt(k), want[static_cast<std::size_t>(k)]);
+  }
+  for (auto [name, want] : {std::pair{"coinPointsContainer", &map.coinPoints},
+                            std::pair{"diamondPointsContainer", &map.diamondPoints}}) {
+    Transform* c = t->Find(name);
+    ASSERT_NE(c, nullptr) << name;
+    auto* group = c->gameObject()->GetComponentInChildren<WaypointGroup>();
+    ASSERT_NE(group, nullptr) << name;
+    ASSERT_EQ(group->Count(), static_cast<int>(want->size())) << name;
+    EXPECT_EQ(group->PositionAt(7), (*want)[7]) << name;
+  }
+  Transform* start = t->Find("PlayerStart");
+  ASSERT_NE(start, nullptr);
+  EXPECT_EQ(start->position(), map.playerStart.position);
+  EXPECT_NEAR(start->forward().x, 1.0f, 1e-5f);  // yaw 90 faces +x
+
+  EXPECT_EQ(Navigation::ActiveMesh(), level->navMesh);
+}
+
+TEST_F(LevelBuilder, CollidersAndNavmeshMatchTheWalls) {
+  auto level = PrepareFixture();
+  ASSERT_TRUE(level);
+  BuildLevel(*level);
+  world.Step();
+  // The split wall stands on x = 0 from the south wall up to the doorway; a ray along x at
+  // z = -8 meets its face at x = -0.15 and one through the doorway passes to the east wall.
+  const std::uint32_t walls = LayerMask::GetMask({"Walls"});
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({-10, 1.5f, -8}, {1, 0, 0}, &hit, Physics::kInfinity, walls));
+  EXPECT_NEAR(hit.point.x, -0.15f, 1e-3f);
+  ASSERT_TRUE(Physics::Raycast({-10, 1.5f, 0}, {1, 0, 0}, &hit, Physics::kInfinity, walls));
+  EXPECT_NEAR(hit.point.x, 14.85f, 1e-3f);
+  // Floors carry the player.
+  ASSERT_TRUE(Physics::Raycast({-10, 5, -2}, {0, -1, 0}, &hit));
+  EXPECT_NEAR(hit.point.y, 0.0f, 1e-3f);
+
+  // Walking from the west half to the east half goes through the doorway.
+  const NavPath path = level->navMesh->CalculatePath({-10, 0, -8}, {10, 0, -8});
+  ASSERT_EQ(path.status, NavPathStatus::Complete);
+  bool throughDoor = false;
+  for (std::size_t i = 1; i < path.corners.size(); ++i) {
+    const glm::vec3 a = path.corners[i - 1], b = path.corners[i];
+    if ((a.x < 0) != (b.x < 0)) {
+      const float z = a.z + (b.z - a.z) * (0 - a.x) / (b.x - a.x);
+      throughDoor = throughDoor || std::fabs(z) < 1.5f;
+    }
+  }
+  EXPECT_TRUE(throughDoor);
+  EXPECT_GT(path.Length(), 23.0f);  // the straight line is 20; the door is 8 to the side
+}
+
+TEST_F(LevelBuilder, PropsAreObstaclesOnTheNavmesh) {
+  auto level = PrepareFixture();
+  ASSERT_TRUE(level);
+  // The bench at props[7] (2 wide at (10, 0, -10)) leaves no walkable point at its centre.
+  ASSERT_EQ(level->map.props[7].kind, "bench");
+  auto nearest = level->navMesh->SamplePosition({10, 0, -10}, 3.0f);
+  ASSERT_TRUE(nearest);
+  EXPECT_GT(glm::length(*nearest - glm::vec3(10, 0, -10)), 0.3f);
+}
+
+TEST(LevelPrepare, FileErrorsComeBackAsTheParsersMessages) {
+  const PrepareResult r = PrepareLevelFile("/nonexistent/mall.json");
+  EXPECT_EQ(r.level, nullptr);
+  ASSERT_EQ(r.errors.size(), 1u);
+  EXPECT_NE(r.errors[0].find("cannot read the file"), std::string::npos);
+}
+
+TEST(LevelPaths, NameMapsToLowerCaseFile) {
+  EXPECT_EQ(LevelPath("Mall"), LevelsDir() + "/mall.json");
+}
+
+}  // namespace
+}  // namespace tov::level

@@ -1,0 +1,180 @@
+// A whole match through the automation driver, as a tester would play it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "content/gameplay/gameplay_scene.h"
+#include "match/enums.h"
+#include "match/game_manager.h"
+#include "match/mode_manager.h"
+#include "platform/automation/driver.h"
+#include "platform/core/engine.h"
+#include "platform/prefs/prefs.h"
+#include "platform/services/services.h"
+#include "platform/services/startup.h"
+#include "platform/ui/driver_hooks.h"
+#include "support/test_world.h"
+
+namespace tov {
+namespace {
+
+using Json = Driver::Json;
+
+struct GameplayDrive : ::testing::Test {
+  test::TestWorld world;
+  Driver driver{[](double dt) { World::Get().Step(dt); }};
+
+  void SetUp() override {
+    Prefs::Open(world.dataDir() + "/prefs.db");
+    Services::Reset();
+    services::WireDriverCommands();
+    // The executable wires these commands the same way.
+    Driver::AddInspector("ui", [](GameObject& go, Json& reply) { ui::Inspect(go, reply); });
+    Driver::RegisterCommand("click", [](const Json& req) {
+      std::string error;
+      GameObject* go = Driver::Resolve(req, &error);
+      if (!go) return Json{{"ok", false}, {"error", error}};
+      return Json{{"ok", true}, {"clicked", ui::Click(*go)}};
+    });
+    GameManager::selectedMap = Maps::Mall;
+    ModeManager::gameMode = GameMode::Seek;
+    ModeManager::difficultyLevel = DifficultyLevel::Medium;
+    content::RegisterGameplayScene();
+    content::RegisterHomeSceneStandIn();
+  }
+  void TearDown() override {
+    World::Reset();
+    Services::Reset();
+    Prefs::Close();
+  }
+
+  Json Send(const Json& command) {
+    Json reply = Json::parse(driver.HandleLine(command.dump()));
+    EXPECT_TRUE(reply["ok"].get<bool>()) << command.dump() << " -> " << reply.dump();
+    return reply;
+  }
+  Json Find(const std::string& name) { return Send({{"cmd", "find"}, {"name", name}}); }
+  Json FindPath(const std::string& path) { return Send({{"cmd", "find"}, {"path", path}}); }
+  bool Active(const std::string& name) { return Find(name)["activeInHierarchy"].get<bool>(); }
+  std::string Text(const std::string& name) { return Find(name)["text"].get<std::string>(); }
+  bool Click(const Json& target) {
+    Json command = target;
+    command["cmd"] = "click";
+    return Send(command)["clicked"].get<bool>();
+  }
+  void Step(int frames) { Send({{"cmd", "step"}, {"frames", frames}}); }
+  std::string Scene() { return Send({{"cmd", "scene"}})["scene"].get<std::string>(); }
+  // The analytics and ad calls so far, as the driver reports them.
+  std::vector<Json> Events(const std::string& kind) {
+    std::vector<Json> out;
+    const Json reply = Send({{"cmd", "events"}, {"since", 0}});
+    for (const Json& e : reply["events"])
+      if (e["kind"] == kind) out.push_back(e);
+    return out;
+  }
+  std::vector<Json> Progressions() { return Events("progression"); }
+};
+
+TEST_F(GameplayDrive, PlayPauseEndOnTimeRestartAndGoHome) {
+  Send({{"cmd", "prefs_set"}, {"key", "PlayerName"}, {"string", "Sam"}});
+  SceneManager::LoadScene("Gameplay");
+  Step(1);
+  ASSERT_EQ(Scene(), "Gameplay");
+
+  // Goals before the start, the world held.
+  Step(20);
+  EXPECT_TRUE(Active("instructionsPanel"));
+  EXPECT_FALSE(Active("gameplayUI"));
+  const std::string goals = Text("infoText");
+  EXPECT_EQ(goals.rfind("Hi Sam !\n\n\n   Goal # 1 : Collect Coins ", 0), 0u) << goals;
+  EXPECT_NE(goals.find("\n   Goal # 2 : Collect Diamonds "), std::string::npos);
+  EXPECT_NE(goals.find("\n   Goal # 3 : Stay Hidden from enemies for "), std::string::npos);
+  EXPECT_EQ(goals.substr(goals.size() - 9), " Minutes\n");
+  EXPECT_EQ(Text("timerText"), "00 : 00");
+  EXPECT_EQ(Find("Main Camera")["found"], true);
+  EXPECT_EQ(Find("Toast")["found"], true);
+
+  // Start: the clock runs.
+  EXPECT_TRUE(Click({{"name", "LetsStartTheGame"}}));
+  Step(30);
+  EXPECT_TRUE(Active("gameplayUI"));
+  EXPECT_FALSE(Active("instructionsPanel"));
+  EXPECT_EQ(Find("coinsProgress")["fillAmount"], 0.0);
+  EXPECT_EQ(Find("diamondProgress")["fillAmount"], 0.0);
+  Step(120);
+  EXPECT_EQ(Text("timerText"), "00 : 02");
+  ASSERT_FALSE(Progressions().empty());
+  EXPECT_EQ(Progressions()[0],
+            (Json{{"kind", "progression"}, {"status", "Start"}, {"name", "LevelSeek"}}));
+
+  // Pause holds the clock; resume lets it run on.
+  EXPECT_TRUE(Click({{"name", "PauseGame(true)"}}));
+  Step(120);
+  EXPECT_EQ(Send({{"cmd", "scene"}})["timeScale"], 0.0);
+  EXPECT_TRUE(Active("pausePanel"));
+  EXPECT_EQ(Text("timerText"), "00 : 02");
+  EXPECT_TRUE(Click({{"name", "PauseGame(false)"}}));
+  Step(30);
+  EXPECT_FALSE(Active("pausePanel"));
+  EXPECT_EQ(Send({{"cmd", "scene"}})["timeScale"], 1.0);
+
+  // The match ends when the clock reaches the time goal.
+  for (int chunk = 0; chunk < 60 && !Active("gameEndPanel"); ++chunk) Step(600);
+  ASSERT_TRUE(Active("gameEndPanel"));
+  const std::string minutes = Text("targetTime");
+  ASSERT_FALSE(minutes.empty());
+  const std::string shown = Text("timerText");
+  EXPECT_EQ(shown, (std::stoi(minutes) < 10 ? "0" : "") + minutes + " : 00");
+  EXPECT_EQ(Text("userTime"), shown);
+  Step(60);
+  EXPECT_EQ(Text("timerText"), shown);  // the clock stopped with the match
+  const std::string outcome = Progressions().back()["status"];
+  EXPECT_EQ(Active("vicotryImage"), outcome == "Complete");
+  EXPECT_EQ(Active("loseImage"), outcome == "Fail");
+  EXPECT_EQ(Active("particleSystem"), outcome == "Complete");
+  EXPECT_FALSE(Events("ad").empty());
+  EXPECT_EQ(Events("ad").back()["type"], "interstitial");
+
+  // Restart: the same match again.
+  EXPECT_TRUE(Click({{"path", "Canvas/gameEndPanel/Content/RestartGame"}}));
+  Step(1);
+  EXPECT_EQ(Scene(), "Gameplay");
+  Step(20);
+  EXPECT_TRUE(Active("instructionsPanel"));
+  EXPECT_FALSE(Active("gameEndPanel"));
+  EXPECT_EQ(Text("timerText"), "00 : 00");
+  EXPECT_EQ(Text("infoText"), goals);
+  EXPECT_EQ(FindObjectsOfType<GameManager>().size(), 1u);
+  const auto designs = Events("design");
+  ASSERT_EQ(designs.size(), 1u);
+  EXPECT_EQ(designs[0]["name"].get<std::string>().substr(0, 8), "Tovrane:");
+  EXPECT_EQ(GameManager::selectedMap, Maps::Mall);
+  EXPECT_EQ(ModeManager::gameMode, GameMode::Seek);
+  EXPECT_EQ(ModeManager::difficultyLevel, DifficultyLevel::Medium);
+
+  // Home from the pause panel: the match is reported failed, then an advert is asked for.
+  EXPECT_TRUE(Click({{"name", "LetsStartTheGame"}}));
+  Step(30);
+  EXPECT_TRUE(Click({{"name", "PauseGame(true)"}}));
+  Step(30);
+  const std::size_t before = Send({{"cmd", "events"}, {"since", 0}})["next"];
+  EXPECT_TRUE(Click({{"path", "Canvas/pausePanel/Content/GoToHome"}}));
+  std::vector<Json> after;
+  const Json since = Send({{"cmd", "events"}, {"since", before}});
+  for (const Json& e : since["events"])
+    if (e["kind"] == "progression" || e["kind"] == "ad") after.push_back(e);
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[0], (Json{{"kind", "progression"}, {"status", "Fail"}, {"name", "LevelSeek"}}));
+  EXPECT_EQ(after[1]["type"], "interstitial");
+  Step(1);
+  EXPECT_EQ(Scene(), "Home Scene");
+  EXPECT_FALSE(Find("GameManager")["found"].get<bool>());
+
+  // And back into a match.
+  EXPECT_TRUE(Click({{"name", "Play"}}));
+  Step(1);
+  EXPECT_EQ(Scene(), "Gameplay");
+}
+
+}  // namespace
+}  // namespace tov
