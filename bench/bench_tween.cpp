@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -41,9 +42,17 @@ BENCHMARK(BM_Count)->Arg(100)->Arg(1000);
 void BM_StartAndCancel(benchmark::State& state) {
   auto objects = Setup(1000, true);
   GameObject* go = CreateGameObject("x");
+  std::int64_t n = 0;
   for (auto _ : state) {
     TweenHandle h = Tween::MoveBy(go, {0, 1, 0}, 0.5f).setEase(Ease::Linear).setOnComplete([] {});
     Tween::Cancel(h);
+    // Cancelled tweens are swept by the next frame, as in the game; without frames the list
+    // would grow for the whole run.
+    if (++n % 4096 == 0) {
+      state.PauseTiming();
+      World::Get().Step(1.0 / 60.0);
+      state.ResumeTiming();
+    }
   }
 }
 BENCHMARK(BM_StartAndCancel);

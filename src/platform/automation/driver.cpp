@@ -1,6 +1,9 @@
 #include "platform/automation/driver.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <istream>
 #include <map>
 #include <ostream>
@@ -54,6 +57,12 @@ bool ReadVec3(const Json& j, glm::vec3* out) {
   return std::isfinite(out->x) && std::isfinite(out->y) && std::isfinite(out->z);
 }
 
+// Whether the request names an object at all (by a string "name" or "path").
+bool HasTarget(const Json& request) {
+  return (request.contains("path") && request["path"].is_string()) ||
+         (request.contains("name") && request["name"].is_string());
+}
+
 }  // namespace
 
 Driver::Driver(FrameStepper stepper) : stepper_(std::move(stepper)) {}
@@ -94,6 +103,8 @@ Json Driver::Handle(const Json& request) {
   } catch (const std::exception& e) {
     // A wrongly typed field, for instance: the session goes on.
     return Fail(std::string("bad command: ") + e.what());
+  } catch (...) {
+    return Fail("bad command: unknown failure");
   }
 }
 
@@ -116,7 +127,12 @@ Json Driver::HandleUnguarded(const Json& request) {
                                                                     : kFrameStep;
     if (frames < 0 || frames > 1000000) return Fail("\"frames\" must be between 0 and 1000000");
     if (!(dt > 0 && dt <= 1.0)) return Fail("\"dt\" must be in (0, 1] seconds");
+    // The cap on frame time guards against real stalls; a step the tester asks for is
+    // taken as given.
+    const float cap = Time::maximumDeltaTime;
+    Time::maximumDeltaTime = std::max(cap, static_cast<float>(dt));
     for (long i = 0; i < frames && !quit_; ++i) stepper_(dt);
+    Time::maximumDeltaTime = cap;
     reply["frame"] = Time::frameCount;
     reply["time"] = Time::time;
     return reply;
@@ -124,6 +140,7 @@ Json Driver::HandleUnguarded(const Json& request) {
   if (cmd == "find") {
     std::string error;
     GameObject* go = Resolve(request, &error);
+    if (!go && !HasTarget(request)) return Fail(error);
     reply["found"] = go != nullptr;
     if (!go) return reply;
     Transform* t = go->transform();
@@ -180,7 +197,8 @@ Json Driver::HandleUnguarded(const Json& request) {
     return reply;
   }
   if (cmd == "prefs") {
-    if (!request.contains("key") || !request["key"].is_string()) return Fail("\"key\" must be a string");
+    if (!request.contains("key") || !request["key"].is_string())
+      return Fail("\"key\" must be a string");
     std::string key = request["key"].get<std::string>();
     reply["exists"] = Prefs::HasKey(key);
     reply["int"] = Prefs::GetInt(key, 0);
@@ -188,22 +206,29 @@ Json Driver::HandleUnguarded(const Json& request) {
     return reply;
   }
   if (cmd == "prefs_set") {
-    if (!request.contains("key") || !request["key"].is_string()) return Fail("\"key\" must be a string");
+    if (!request.contains("key") || !request["key"].is_string())
+      return Fail("\"key\" must be a string");
     std::string key = request["key"].get<std::string>();
-    if (request.contains("int") && request["int"].is_number_integer())
-      Prefs::SetInt(key, request["int"].get<int>());
-    else if (request.contains("string") && request["string"].is_string())
+    if (request.contains("int") && request["int"].is_number_integer()) {
+      const auto value = request["int"].get<std::int64_t>();
+      if (value < INT_MIN || value > INT_MAX || (value < 0 && request["int"].is_number_unsigned()))
+        return Fail("\"int\" must fit in 32 bits");
+      Prefs::SetInt(key, static_cast<int>(value));
+    } else if (request.contains("string") && request["string"].is_string())
       Prefs::SetString(key, request["string"].get<std::string>());
     else
       return Fail("give \"int\" (an integer) or \"string\"");
     return reply;
   }
   if (cmd == "prefs_delete") {
-    if (!request.contains("key") || !request["key"].is_string()) return Fail("\"key\" must be a string");
+    if (!request.contains("key") || !request["key"].is_string())
+      return Fail("\"key\" must be a string");
     Prefs::DeleteKey(request["key"].get<std::string>());
     return reply;
   }
   if (cmd == "quit") {
+    // Saved before the answer, so a tester that stops the process on reading it loses nothing.
+    reply["saved"] = Prefs::Save();
     quit_ = true;
     return reply;
   }
@@ -214,6 +239,8 @@ Json Driver::HandleUnguarded(const Json& request) {
       return r;
     } catch (const std::exception& e) {
       return Fail(std::string("command failed: ") + e.what());
+    } catch (...) {
+      return Fail("command failed: unknown failure");
     }
   }
   if (auto it = Pending().find(cmd); it != Pending().end())

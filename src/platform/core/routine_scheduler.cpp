@@ -31,8 +31,8 @@ RoutineScheduler& RoutineScheduler::Get() {
   return s;
 }
 
-void RoutineScheduler::SetWaitOfCurrent(std::coroutine_handle<> leaf, WaitKind kind,
-                                        double seconds, std::function<bool()> predicate) {
+void RoutineScheduler::SetWaitOfCurrent(std::coroutine_handle<> leaf, WaitKind kind, double seconds,
+                                        std::function<bool()> predicate) {
   RoutineEntry* e = current_;
   if (!e) {
     // Awaited outside a started routine (a routine object resumed by hand): nothing to do.
@@ -150,6 +150,9 @@ void RoutineScheduler::ResumeFrameWaits() {
           ready = !e.predicate || e.predicate();
         } catch (const std::exception& ex) {
           Debug::Log(std::string("Exception in routine condition: ") + ex.what());
+          Finish(e);
+        } catch (...) {
+          Debug::Log("Exception in routine condition: unknown");
           Finish(e);
         }
         break;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <map>
+#include <unordered_set>
 
 #include "platform/core/log.h"
 #include "platform/core/main_thread.h"
@@ -216,6 +217,19 @@ void World::MarkDestroy(GameObject* go) {
   anyMarked_ = true;
 }
 
+void World::MarkTree(GameObject* go) {
+  std::vector<GameObject*> tree;
+  PreOrder(go, tree);
+  for (GameObject* g : tree) {
+    g->pendingDestroy_ = true;
+    for (auto& c : g->components_) {
+      if (c->pendingDestroy_) continue;
+      c->pendingDestroy_ = true;
+      StopRoutinesOf(c.get());
+    }
+  }
+}
+
 void World::MarkDestroy(Component* c) {
   if (c->pendingDestroy_) return;
   c->pendingDestroy_ = true;
@@ -236,22 +250,37 @@ void Destroy(Object* object) {
 }
 
 void World::FreeObject(GameObject* go) {
-  std::vector<GameObject*> tree;
-  PreOrder(go, tree);
-  for (GameObject* g : tree) {
-    for (auto& c : g->components_) {
-      Component* comp = c.get();
-      if (comp->enabledNotified_) {
-        comp->enabledNotified_ = false;
-        Guarded("OnDisable", comp, [comp] { comp->OnDisable(); });
+  // Hooks may attach children or components to the dying tree: those get their hooks in a
+  // further pass and go with the tree, instead of outliving the objects they hang from.
+  std::unordered_set<const GameObject*> seenObjects;
+  std::unordered_set<const Component*> seenComponents;
+  for (int pass = 0; pass < 8; ++pass) {
+    MarkTree(go);
+    std::vector<GameObject*> tree;
+    PreOrder(go, tree);
+    std::vector<GameObject*> touched;
+    for (GameObject* g : tree) {
+      bool fresh = seenObjects.insert(g).second;
+      // By index: a hook may add components to this very object.
+      for (std::size_t i = 0; i < g->components_.size(); ++i) {
+        Component* comp = g->components_[i].get();
+        if (!seenComponents.insert(comp).second) continue;
+        fresh = true;
+        if (comp->enabledNotified_) {
+          comp->enabledNotified_ = false;
+          Guarded("OnDisable", comp, [comp] { comp->OnDisable(); });
+        }
+        if (comp->awoken_) Guarded("OnDestroy", comp, [comp] { comp->OnDestroy(); });
+        RoutineScheduler::Get().StopAll(comp);
+        RoutineScheduler::Get().CancelInvoke(comp, nullptr);
       }
-      if (comp->awoken_) Guarded("OnDestroy", comp, [comp] { comp->OnDestroy(); });
-      RoutineScheduler::Get().StopAll(comp);
-      RoutineScheduler::Get().CancelInvoke(comp, nullptr);
+      if (fresh) touched.push_back(g);
     }
+    if (touched.empty()) break;
+    for (auto& [name, hook] : Systems().destroyHooks)
+      for (GameObject* g : touched) Guard(name.c_str(), [&] { hook(*g); });
   }
-  for (auto& [name, hook] : Systems().destroyHooks)
-    for (GameObject* g : tree) Guard(name.c_str(), [&] { hook(*g); });
+  MarkTree(go);
   // Unlink the subtree's root; the rest goes with it.
   std::erase(go->transform_.SiblingList(), &go->transform_);
   go->transform_.parent_ = nullptr;
@@ -339,7 +368,8 @@ GameObject* World::CloneTree(GameObject* original, Transform* parent) {
   CloneRemapScope::Map remap;
   std::map<const GameObject*, GameObject*> copies;
   for (GameObject* src : tree) {
-    Transform* copyParent = src == original ? parent : copies[src->transform()->parent()->gameObject()]->transform();
+    Transform* copyParent =
+        src == original ? parent : copies[src->transform()->parent()->gameObject()]->transform();
     GameObject* dst = w.NewObject(src == original ? src->name + "(Clone)" : src->name, copyParent);
     copies[src] = dst;
     dst->tag = src->tag;

@@ -99,6 +99,7 @@ class World {
   void SetHierarchyActive(GameObject* go, bool parentActive);
   void MarkDestroy(GameObject* go);
   void MarkDestroy(Component* c);
+  void MarkTree(GameObject* go);  // marks a whole tree as it is now, hooks not run
   void RemoveMarked();
   void FreeObject(GameObject* go);
   GameObject* CloneTree(GameObject* original, Transform* parent);

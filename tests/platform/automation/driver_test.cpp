@@ -88,7 +88,11 @@ TEST_F(DriverTest, ScriptedSessionRoundTrips) {
   EXPECT_EQ(r["position"], Json::parse("[1.0,2.0,3.0]"));
 
   EXPECT_EQ(Send(R"({"cmd":"scene"})")["frame"], 31);
-  EXPECT_TRUE(Send(R"({"cmd":"quit"})")["ok"]);
+  Send(R"({"cmd":"prefs_set","key":"Diamonds","int":3})");
+  r = Send(R"({"cmd":"quit"})");
+  EXPECT_TRUE(r["ok"]);
+  EXPECT_TRUE(r["saved"]);
+  EXPECT_EQ(Prefs::DirtyCount(), 0u);  // on disk before the answer
   EXPECT_TRUE(driver.quitRequested());
 }
 
@@ -126,7 +130,8 @@ TEST_F(DriverTest, RegisteredCommandsAndInspectorsExtendTheProtocol) {
 }
 
 TEST_F(DriverTest, RunReadsLinesUntilQuit) {
-  std::istringstream in("{\"cmd\":\"step\",\"frames\":3}\n\n{\"cmd\":\"quit\"}\n{\"cmd\":\"step\"}\n");
+  std::istringstream in(
+      "{\"cmd\":\"step\",\"frames\":3}\n\n{\"cmd\":\"quit\"}\n{\"cmd\":\"step\"}\n");
   std::ostringstream out;
   driver.Run(in, out);
   std::istringstream replies(out.str());
@@ -135,6 +140,38 @@ TEST_F(DriverTest, RunReadsLinesUntilQuit) {
   while (std::getline(replies, line)) ++count;
   EXPECT_EQ(count, 2);  // nothing after quit, nothing for the blank line
   EXPECT_EQ(Time::frameCount, 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverTest, MisusedCommandsFailWithAnError) {
+  Driver::RegisterCommand("throws-other", [](const Json&) -> Json { throw 42; });
+  const char* bad[] = {
+      R"({"cmd":"find"})",
+      R"({"cmd":"find","name":3})",
+      R"({"cmd":"prefs_set","key":"Coins","int":4294967296})",
+      R"({"cmd":"throws-other"})",
+  };
+  for (const char* line : bad) {
+    Json r = Send(line);
+    EXPECT_FALSE(r["ok"]) << line;
+    EXPECT_TRUE(r["error"].is_string()) << line;
+  }
+  EXPECT_FALSE(Prefs::HasKey("Coins"));
+}
+
+// A step advances by exactly the asked "dt", even beyond the cap on real frame time.
+TEST_F(DriverTest, StepAdvancesTheGivenDt) {
+  const double dts[] = {0.01, 0.25, 1.0};
+  double expected = 0;
+  for (double dt : dts) {
+    expected += 2 * dt;
+    Json r = Send(R"({"cmd":"step","frames":2,"dt":)" + std::to_string(dt) + "}");
+    EXPECT_NEAR(r["time"].get<double>(), expected, 1e-4) << dt;
+  }
+  EXPECT_EQ(Time::maximumDeltaTime, 0.1f);  // the cap itself is left as it was
 }
 
 }  // namespace

@@ -77,3 +77,18 @@ TEST_F(EventTest, SubscribingOrUnsubscribingDuringABroadcastIsSafe) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EventTest, ASubscriptionUnsubscribesWhenItGoesAway) {
+  int calls = 0;
+  {
+    Subscription scoped = g_broadcast.Subscribe([&](int) { ++calls; });
+    g_broadcast.Invoke(1);
+  }
+  g_broadcast.Invoke(2);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(g_broadcast.SubscriberCount(), 0);
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,9 @@ struct Recorder : Behaviour {
     g_calls.push_back(id + ".Update@" + std::to_string(Time::frameCount));
     if (onUpdate) onUpdate(*this);
   }
-  void LateUpdate() override { g_calls.push_back(id + ".LateUpdate@" + std::to_string(Time::frameCount)); }
+  void LateUpdate() override {
+    g_calls.push_back(id + ".LateUpdate@" + std::to_string(Time::frameCount));
+  }
   void OnDisable() override { g_calls.push_back(id + ".OnDisable"); }
   void OnDestroy() override { g_calls.push_back(id + ".OnDestroy"); }
 };
@@ -173,6 +176,36 @@ TEST_F(LifecycleTest, FindsSeeActiveObjectsOnly) {
   EXPECT_EQ(FindObjectOfType<Recorder>(), nullptr);
   EXPECT_EQ(GameObject::Find("target"), nullptr);
   EXPECT_EQ(FindAnyObject("target"), r->gameObject());  // the driver's find sees inactive ones
+}
+
+}  // namespace
+
+namespace {
+
+// Whatever joins a tree after it was marked (a child parented under it, a component added to
+// it) goes with the tree at the end of the frame instead of outliving its parent.
+TEST_F(LifecycleTest, LateAdditionsToADyingTreeGoWithIt) {
+  GameObject* doomed = CreateGameObject("doomed");
+  GameObject* stray = CreateGameObject("stray");
+  Ref<GameObject> strayRef = stray;
+  Recorder* strayRecorder = stray->AddComponent<Recorder>();
+  strayRecorder->id = "stray";
+  const std::size_t componentsBefore = World::Get().components().size();
+
+  Destroy(doomed);
+  stray->transform()->SetParent(doomed->transform());
+  Ref<Recorder> late = doomed->AddComponent<Recorder>();
+  late->id = "late";
+  world.Step();
+
+  EXPECT_FALSE(strayRef);
+  EXPECT_FALSE(late);
+  EXPECT_EQ(FindAnyObject("stray"), nullptr);
+  EXPECT_EQ(World::Get().components().size(), componentsBefore - 1);
+  EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "stray.OnDestroy"), g_calls.end());
+  g_calls.clear();
+  world.Step(2);
+  EXPECT_TRUE(g_calls.empty());
 }
 
 }  // namespace

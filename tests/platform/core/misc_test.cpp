@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "platform/core/engine.h"
@@ -54,7 +56,7 @@ TEST_F(MiscTest, LayersAndMasksByName) {
     int layer;
   };
   const Case cases[] = {{"Default", 0}, {"IgnoreRaycast", 2}, {"Player", 8},
-                        {"Shapes", 9},  {"Walls", 10},       {"NoSuchLayer", -1}};
+                        {"Shapes", 9},  {"Walls", 10},        {"NoSuchLayer", -1}};
   for (const Case& c : cases) EXPECT_EQ(LayerMask::NameToLayer(c.name), c.layer) << c.name;
   EXPECT_EQ(LayerMask::GetMask({"Shapes", "Walls"}), (1u << 9) | (1u << 10));
   EXPECT_EQ(LayerMask::LayerToName(10), "Walls");
@@ -78,6 +80,29 @@ TEST_F(MiscTest, FindByPathAndPathOf) {
   EXPECT_EQ(FindByPath("Canvas/Panel/Button"), button);
   EXPECT_EQ(PathOf(button), "Canvas/Panel/Button");
   EXPECT_EQ(FindByPath("Canvas/Nope"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MiscTest, LogLinesReachTheBufferAndTheLogFile) {
+  const std::string file = world.dataDir() + "/log.txt";
+  Debug::SetFile(file);
+  const std::size_t start = Debug::LineCount();
+  Debug::Log(" coins get");
+  Debug::Log("second line");
+  Debug::SetFile("");  // closes, so everything is on disk
+
+  std::size_t next = 0;
+  EXPECT_EQ(Debug::Lines(start, &next), (std::vector<std::string>{" coins get", "second line"}));
+  EXPECT_EQ(next, start + 2);
+  EXPECT_TRUE(Debug::Lines(next).empty());
+
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), " coins get\nsecond line\n");
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/core/routine_scheduler.h"
 #include "support/test_world.h"
 
 using namespace tov;
@@ -73,7 +75,8 @@ TEST_F(RoutineTest, GameTimeWaitsStandStillWhenPausedRealTimeWaitsGoOn) {
 
 TEST_F(RoutineTest, DelayedCallsStandStillWhenPaused) {
   int fired = 0;
-  host->Invoke("Later", [&] { ++fired; }, 0.25f);
+  host->Invoke(
+      "Later", [&] { ++fired; }, 0.25f);
   EXPECT_TRUE(host->IsInvoking("Later"));
   Time::timeScale = 0;
   world.Step(60);
@@ -82,7 +85,8 @@ TEST_F(RoutineTest, DelayedCallsStandStillWhenPaused) {
   world.Step(15);
   EXPECT_EQ(fired, 1);
   EXPECT_FALSE(host->IsInvoking("Later"));
-  host->Invoke("Cancelled", [&] { fired += 10; }, 0.1f);
+  host->Invoke(
+      "Cancelled", [&] { fired += 10; }, 0.1f);
   host->CancelInvoke("Cancelled");
   world.Step(30);
   EXPECT_EQ(fired, 1);
@@ -166,6 +170,74 @@ TEST_F(RoutineTest, StartingOnAnInactiveObjectIsRefusedAndLogged) {
   EXPECT_FALSE(host->StartCoroutine(host->Ticker(&ticks)));
   EXPECT_EQ(ticks, 0);
   EXPECT_TRUE(Debug::Contains("inactive"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RoutineTest, AThrowingConditionEndsOnlyItsRoutine) {
+  struct Guarded : Behaviour {
+    int ticks = 0;
+    Routine ThrowsStd() {
+      co_await WaitUntil{[]() -> bool { throw std::runtime_error("condition broke"); }};
+      ++ticks;
+    }
+    Routine ThrowsOther() {
+      co_await WaitUntil{[]() -> bool { throw 7; }};
+      ++ticks;
+    }
+  };
+  auto* g = CreateGameObject("guarded")->AddComponent<Guarded>();
+  int ticks = 0;
+  g->StartCoroutine(g->ThrowsStd());
+  g->StartCoroutine(g->ThrowsOther());
+  host->StartCoroutine(host->Ticker(&ticks));
+  world.Step(3);
+  EXPECT_EQ(g->ticks, 0);
+  EXPECT_EQ(ticks, 4);
+  EXPECT_TRUE(Debug::Contains("condition broke"));
+  EXPECT_EQ(detail::RoutineScheduler::Get().Count(), 1u);  // only the ticker is left
+}
+
+TEST_F(RoutineTest, RepeatingCallsFireOnTheirPeriodUntilCancelled) {
+  std::vector<std::int64_t> frames;
+  host->InvokeRepeating(
+      "Tick", [&] { frames.push_back(Time::frameCount); }, 0.5f, 0.25f);
+  world.Step(60);  // 1 s: at 0.5, 0.75 and 1.0 s
+  EXPECT_EQ(frames, (std::vector<std::int64_t>{30, 45, 60}));
+  Time::timeScale = 0;
+  world.Step(60);
+  EXPECT_EQ(frames.size(), 3u);
+  Time::timeScale = 1;
+  host->CancelInvoke();  // every pending call of the component
+  world.Step(60);
+  EXPECT_EQ(frames.size(), 3u);
+  EXPECT_FALSE(host->IsInvoking("Tick"));
+}
+
+TEST_F(RoutineTest, DelayedCallsEndWithTheirComponent) {
+  int fired = 0;
+  host->Invoke(
+      "Later", [&] { ++fired; }, 0.1f);
+  host->InvokeRepeating(
+      "Often", [&] { ++fired; }, 0.1f, 0.1f);
+  Destroy(host);
+  world.Step(30);
+  EXPECT_EQ(fired, 0);
+}
+
+TEST_F(RoutineTest, StopByHandleStopsOnlyThatRoutine) {
+  int a = 0, b = 0;
+  RoutineHandle first = host->StartCoroutine(host->Ticker(&a));
+  host->StartCoroutine(host->Ticker(&b));
+  host->StopCoroutine(first);
+  world.Step(2);
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 3);
+  host->StopAllCoroutines();
+  world.Step(2);
+  EXPECT_EQ(b, 3);
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ struct Counter : Behaviour {
 };
 
 int g_builds = 0;
+std::thread::id g_prepareThread;
+std::thread::id g_buildThread;
 
 struct SceneTest : ::testing::Test {
   test::TestWorld world;
@@ -34,6 +36,7 @@ struct SceneTest : ::testing::Test {
     });
     SceneDefinition heavy;
     heavy.prepare = [](LoadProgress& progress) -> std::shared_ptr<void> {
+      g_prepareThread = std::this_thread::get_id();
       for (int i = 1; i <= 10; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         progress.Report(i / 10.0f);
@@ -42,6 +45,7 @@ struct SceneTest : ::testing::Test {
     };
     heavy.build = [](std::shared_ptr<void> data) {
       ++g_builds;
+      g_buildThread = std::this_thread::get_id();
       CreateGameObject("heavy" + std::to_string(*std::static_pointer_cast<int>(data)));
     };
     SceneManager::Register("Heavy", heavy);
@@ -78,7 +82,7 @@ TEST_F(SceneTest, AsyncLoadReportsNonDecreasingProgressAndActivatesOnce) {
   while (!op->isDone() && frames < 2000) {
     float p = op->progress();
     EXPECT_GE(p, last);
-    EXPECT_LE(p, 1.0f);
+    EXPECT_LT(p, 1.0f);  // 1 only once the scene is active
     last = p;
     world.Step();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -89,6 +93,9 @@ TEST_F(SceneTest, AsyncLoadReportsNonDecreasingProgressAndActivatesOnce) {
   EXPECT_EQ(g_builds, 1);
   EXPECT_NE(FindAnyObject("heavy42"), nullptr);
   EXPECT_EQ(FindAnyObject("old"), nullptr);
+  // The heavy part ran on a worker; the objects were made on the frame thread.
+  EXPECT_NE(g_prepareThread, std::this_thread::get_id());
+  EXPECT_EQ(g_buildThread, std::this_thread::get_id());
   world.Step(5);
   EXPECT_EQ(g_builds, 1);
 }
