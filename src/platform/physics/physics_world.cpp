@@ -308,12 +308,8 @@ void PhysicsWorld::Impl::PatchFlags(const PhysicsBody& body) {
     return;
   }
   // Flags do not move bounds: patch the built static tree in place instead of rebuilding.
-  for (TreePrim& p : staticTree.MutablePrims()) {
-    if (p.body != body.id.value) continue;
-    p.layerBit = LayerBit(body.desc.layer);
-    p.trigger = body.desc.isTrigger;
-    p.enabled = body.desc.enabled;
-  }
+  staticTree.SetBodyFlags(body.id.value, LayerBit(body.desc.layer), body.desc.isTrigger,
+                          body.desc.enabled);
 }
 
 void PhysicsWorld::Impl::RefreshTrees() const {
@@ -349,7 +345,7 @@ bool PhysicsWorld::Impl::RaycastUnit(const glm::vec3& origin, const glm::vec3& d
   const TreeRayResult& hit = useMoving ? hitMoving : hitStatic;
   out.distance = hit.distance;
   out.point = origin + dir * hit.distance;
-  out.normal = tree.HitNormal(origin, dir, hit);
+  out.normal = hit.normal;
   out.body = BodyId{tree.Prims()[hit.prim].body};
   return true;
 }

@@ -2,8 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstring>
+
+#if (defined(__SSE__) || defined(_M_X64)) && !defined(TOV_RAY_TREE_NO_SIMD)
+#include <xmmintrin.h>
+#define TOV_RAY_TREE_SSE 1
+#endif
 
 #include "platform/physics/shape_math.h"
 
@@ -12,8 +19,9 @@ namespace tov {
 namespace {
 
 constexpr int kBins = 12;
-constexpr float kTraversalCost = 1.0f;
-constexpr float kPrimCost = 1.5f;
+// Below this depth splits follow the surface-area heuristic; deeper ranges (only from
+// degenerate input) are halved, which bounds the depth by 32 + log2(count).
+constexpr int kSahDepth = 32;
 
 float HalfArea(const glm::vec3& min, const glm::vec3& max) {
   const glm::vec3 e = glm::max(max - min, glm::vec3(0.0f));
@@ -51,20 +59,19 @@ void PrimBounds(const TreePrim& p, glm::vec3& min, glm::vec3& max) {
 }
 
 void RayTree::Clear() {
-  nodes_.clear();
   wide_.clear();
   prims_.clear();
+  filters_.clear();
+  boxes_.clear();
+  spheres_.clear();
+  capsules_.clear();
+  triangles_.clear();
   depth_ = 0;
 }
 
 void RayTree::Build(std::vector<TreePrim> prims) {
-  nodes_.clear();
-  wide_.clear();
-  depth_ = 0;
-  if (prims.empty()) {
-    prims_.clear();
-    return;
-  }
+  Clear();
+  if (prims.empty()) return;
   std::vector<BuildItem> items(prims.size());
   for (std::uint32_t i = 0; i < prims.size(); ++i) {
     glm::vec3 lo, hi;
@@ -73,75 +80,114 @@ void RayTree::Build(std::vector<TreePrim> prims) {
     hi += Pad(hi);
     items[i] = BuildItem{lo, hi, (lo + hi) * 0.5f, i};
   }
-  nodes_.reserve(2 * prims.size());
-  nodes_.push_back(Node{});
-  Subdivide(0, items, 0, static_cast<std::uint32_t>(items.size()), 1);
+  std::vector<Node> nodes;
+  nodes.reserve(2 * prims.size());
+  nodes.push_back(Node{});
+  Subdivide(nodes, 0, items, 0, static_cast<std::uint32_t>(items.size()), 1);
   // Leaves address contiguous prim ranges: store prims in item order.
-  prims_.clear();
   prims_.reserve(prims.size());
   for (const BuildItem& item : items) prims_.push_back(prims[item.prim]);
-  Collapse();
+  FillShapes();
+  wide_.reserve(nodes.size() / 2 + 1);
+  Collapse(nodes, 0);
 }
 
-void RayTree::Collapse() {
-  wide_.reserve(nodes_.size() / 2 + 1);
-  CollapseNode(0);
+void RayTree::FillShapes() {
+  filters_.resize(prims_.size());
+  for (std::size_t i = 0; i < prims_.size(); ++i) {
+    const TreePrim& p = prims_[i];
+    PrimFilter& f = filters_[i];
+    f.layerBit = p.layerBit;
+    f.body = p.body;
+    f.kind = p.kind;
+    f.trigger = p.trigger;
+    f.enabled = p.enabled;
+    switch (p.kind) {
+      case PrimKind::Box:
+        f.shape = static_cast<std::uint32_t>(boxes_.size());
+        boxes_.push_back(BoxShape{});
+        for (int j = 0; j < 3; ++j) {
+          for (int i = 0; i < 3; ++i) boxes_.back().cols[j][i] = p.axes[i][j];
+          boxes_.back().center[j] = p.p0[j];
+          boxes_.back().half[j] = p.p1[j];
+        }
+        break;
+      case PrimKind::Sphere:
+        f.shape = static_cast<std::uint32_t>(spheres_.size());
+        spheres_.push_back(SphereShape{p.p0, p.radius});
+        break;
+      case PrimKind::Capsule:
+        f.shape = static_cast<std::uint32_t>(capsules_.size());
+        capsules_.push_back(CapsuleShape{p.p0, p.p1, p.radius});
+        break;
+      case PrimKind::Triangle:
+        f.shape = static_cast<std::uint32_t>(triangles_.size());
+        triangles_.push_back(TriangleShape{p.p0, p.p1, p.p2});
+        break;
+    }
+  }
 }
 
-std::uint32_t RayTree::CollapseNode(std::uint32_t binary) {
+void RayTree::SetBodyFlags(std::uint32_t body, LayerBits layerBit, bool trigger, bool enabled) {
+  for (std::size_t i = 0; i < prims_.size(); ++i) {
+    if (prims_[i].body != body) continue;
+    prims_[i].layerBit = filters_[i].layerBit = layerBit;
+    prims_[i].trigger = filters_[i].trigger = trigger;
+    prims_[i].enabled = filters_[i].enabled = enabled;
+  }
+}
+
+std::uint32_t RayTree::Collapse(const std::vector<Node>& nodes, std::uint32_t binary) {
   // A wide node takes up to four descendants of a binary node: open the inner child with
   // the largest surface until four are gathered or only leaves remain.
-  auto area = [this](std::uint32_t i) {
-    const float(&b)[2][3] = nodes_[i].bounds;
-    return HalfArea(glm::vec3(b[0][0], b[0][1], b[0][2]), glm::vec3(b[1][0], b[1][1], b[1][2]));
-  };
-  std::uint32_t kids[4];
+  auto area = [&nodes](std::uint32_t i) { return HalfArea(nodes[i].min, nodes[i].max); };
+  std::uint32_t kids[kWidth];
   int n = 0;
-  if (nodes_[binary].count > 0) {
+  if (nodes[binary].count > 0) {
     kids[n++] = binary;  // a leaf root becomes the single child
   } else {
-    kids[n++] = nodes_[binary].first;
-    kids[n++] = nodes_[binary].first + 1;
+    kids[n++] = nodes[binary].first;
+    kids[n++] = nodes[binary].first + 1;
   }
-  while (n < 4) {
+  while (n < kWidth) {
     int open = -1;
     float widest = -1.0f;
     for (int k = 0; k < n; ++k) {
-      if (nodes_[kids[k]].count == 0 && area(kids[k]) > widest) {
+      if (nodes[kids[k]].count == 0 && area(kids[k]) > widest) {
         widest = area(kids[k]);
         open = k;
       }
     }
     if (open < 0) break;
-    const std::uint32_t left = nodes_[kids[open]].first;
+    const std::uint32_t left = nodes[kids[open]].first;
     kids[open] = left;
     kids[n++] = left + 1;
   }
   const auto index = static_cast<std::uint32_t>(wide_.size());
   wide_.push_back(WideNode{});
   WideNode w{};
-  for (int k = 0; k < 4; ++k) {
+  for (int k = 0; k < kWidth; ++k) {
     for (int a = 0; a < 3; ++a) {
-      w.bounds[0][a][k] = k < n ? nodes_[kids[k]].bounds[0][a] : INFINITY;
-      w.bounds[1][a][k] = k < n ? nodes_[kids[k]].bounds[1][a] : -INFINITY;
+      w.bounds[a][k] = k < n ? nodes[kids[k]].min[a] : INFINITY;
+      w.bounds[3 + a][k] = k < n ? nodes[kids[k]].max[a] : -INFINITY;
     }
-    w.child[k] = 0;
-    w.count[k] = 0;
+    w.child[k] = kNoChild;
     if (k >= n) continue;
-    const Node& kid = nodes_[kids[k]];
+    const Node& kid = nodes[kids[k]];
     if (kid.count > 0) {
-      w.child[k] = kid.first;
-      w.count[k] = kid.count;
+      assert(kid.count == 1);
+      w.child[k] = kid.first | kPrimChild;
     } else {
-      w.child[k] = CollapseNode(kids[k]);  // may grow wide_: write w back afterwards
+      w.child[k] = Collapse(nodes, kids[k]);  // may grow wide_: write w back afterwards
     }
   }
   wide_[index] = w;
   return index;
 }
 
-void RayTree::Subdivide(std::uint32_t nodeIndex, std::vector<BuildItem>& items,
-                        std::uint32_t begin, std::uint32_t end, int depth) {
+void RayTree::Subdivide(std::vector<Node>& nodes, std::uint32_t nodeIndex,
+                        std::vector<BuildItem>& items, std::uint32_t begin, std::uint32_t end,
+                        int depth) {
   depth_ = std::max(depth_, depth);
   glm::vec3 lo(INFINITY), hi(-INFINITY), clo(INFINITY), chi(-INFINITY);
   for (std::uint32_t i = begin; i < end; ++i) {
@@ -150,17 +196,13 @@ void RayTree::Subdivide(std::uint32_t nodeIndex, std::vector<BuildItem>& items,
     clo = glm::min(clo, items[i].centroid);
     chi = glm::max(chi, items[i].centroid);
   }
-  for (int i = 0; i < 3; ++i) {
-    nodes_[nodeIndex].bounds[0][i] = lo[i];
-    nodes_[nodeIndex].bounds[1][i] = hi[i];
-  }
+  nodes[nodeIndex].min = lo;
+  nodes[nodeIndex].max = hi;
   const std::uint32_t count = end - begin;
-  auto makeLeaf = [&] {
-    nodes_[nodeIndex].first = begin;
-    nodes_[nodeIndex].count = count;
-  };
-  if (count <= static_cast<std::uint32_t>(kLeafSize) || depth >= kMaxDepth) {
-    makeLeaf();
+  if (count == 1) {
+    // One prim per leaf: the wide node's box test is then the prim's own box test.
+    nodes[nodeIndex].first = begin;
+    nodes[nodeIndex].count = 1;
     return;
   }
 
@@ -173,12 +215,13 @@ void RayTree::Subdivide(std::uint32_t nodeIndex, std::vector<BuildItem>& items,
   int bestAxis = -1;
   int bestSplit = 0;
   const glm::vec3 extent = chi - clo;
-  for (int axis = 0; axis < 3; ++axis) {
+  for (int axis = 0; axis < 3 && depth < kSahDepth; ++axis) {
     if (extent[axis] <= 1e-9f) continue;
     std::array<Bin, kBins> bins{};
     const float scale = kBins / extent[axis];
     for (std::uint32_t i = begin; i < end; ++i) {
-      const int b = std::min(kBins - 1, static_cast<int>((items[i].centroid[axis] - clo[axis]) * scale));
+      const int b =
+          std::min(kBins - 1, static_cast<int>((items[i].centroid[axis] - clo[axis]) * scale));
       bins[b].count++;
       bins[b].min = glm::min(bins[b].min, items[i].min);
       bins[b].max = glm::max(bins[b].max, items[i].max);
@@ -214,21 +257,17 @@ void RayTree::Subdivide(std::uint32_t nodeIndex, std::vector<BuildItem>& items,
 
   std::uint32_t mid = begin;
   if (bestAxis >= 0) {
-    const float parentArea = std::max(HalfArea(lo, hi), 1e-12f);
-    const float splitCost = kTraversalCost + kPrimCost * bestCost / parentArea;
-    if (splitCost >= kPrimCost * count && count <= 2u * kLeafSize) {
-      makeLeaf();
-      return;
-    }
     const float scale = kBins / extent[bestAxis];
-    auto it = std::partition(items.begin() + begin, items.begin() + end, [&](const BuildItem& item) {
-      const int b = std::min(kBins - 1, static_cast<int>((item.centroid[bestAxis] - clo[bestAxis]) * scale));
-      return b <= bestSplit;
-    });
+    auto it =
+        std::partition(items.begin() + begin, items.begin() + end, [&](const BuildItem& item) {
+          const int b = std::min(
+              kBins - 1, static_cast<int>((item.centroid[bestAxis] - clo[bestAxis]) * scale));
+          return b <= bestSplit;
+        });
     mid = static_cast<std::uint32_t>(it - items.begin());
   }
   if (mid == begin || mid == end) {
-    // Coincident centroids: split the range in half so the depth stays logarithmic.
+    // Coincident centroids or a deep range: halve it so the depth stays logarithmic.
     int axis = 0;
     if (extent.y > extent[axis]) axis = 1;
     if (extent.z > extent[axis]) axis = 2;
@@ -239,154 +278,231 @@ void RayTree::Subdivide(std::uint32_t nodeIndex, std::vector<BuildItem>& items,
                      });
   }
 
-  const auto left = static_cast<std::uint32_t>(nodes_.size());
-  nodes_.push_back(Node{});
-  nodes_.push_back(Node{});
-  nodes_[nodeIndex].first = left;
-  nodes_[nodeIndex].count = 0;
-  Subdivide(left, items, begin, mid, depth + 1);
-  Subdivide(left + 1, items, mid, end, depth + 1);
+  const auto left = static_cast<std::uint32_t>(nodes.size());
+  nodes.push_back(Node{});
+  nodes.push_back(Node{});
+  nodes[nodeIndex].first = left;
+  nodes[nodeIndex].count = 0;
+  Subdivide(nodes, left, items, begin, mid, depth + 1);
+  Subdivide(nodes, left + 1, items, mid, end, depth + 1);
 }
 
 namespace {
 
-// Slab test with the near and far planes picked by the sign of the direction, so each
-// axis costs two multiply-subtracts and no min/max.
-struct RayBoxTester {
-  float inv[3];
-  float originInv[3];
-  int nearSide[3];  // 0: the near plane is min, 1: it is max
-
-  RayBoxTester(const glm::vec3& origin, const glm::vec3& invDir) {
-    for (int i = 0; i < 3; ++i) {
-      inv[i] = invDir[i];
-      originInv[i] = origin[i] * invDir[i];
-      nearSide[i] = invDir[i] < 0.0f ? 1 : 0;
-    }
+// shape_math::RayBox on the stored layout, the three slabs at once. The arithmetic is the
+// same operation for operation, so both give the same bits.
+template <class Shape>
+bool RayBoxShape(const Shape& s, const glm::vec3& o, const glm::vec3& d, float tMax, float& tOut,
+                 glm::vec3& normal) {
+#ifdef TOV_RAY_TREE_SSE
+  const __m128 c0 = _mm_load_ps(s.cols[0]), c1 = _mm_load_ps(s.cols[1]),
+               c2 = _mm_load_ps(s.cols[2]);
+  const __m128 rx = _mm_set1_ps(o.x - s.center[0]), ry = _mm_set1_ps(o.y - s.center[1]),
+               rz = _mm_set1_ps(o.z - s.center[2]);
+  const __m128 lo =
+      _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, rx), _mm_mul_ps(c1, ry)), _mm_mul_ps(c2, rz));
+  const __m128 ld =
+      _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(d.x)), _mm_mul_ps(c1, _mm_set1_ps(d.y))),
+                 _mm_mul_ps(c2, _mm_set1_ps(d.z)));
+  const __m128 half = _mm_load_ps(s.half);
+  const __m128 signBit = _mm_set1_ps(-0.0f);
+  // Parallel to a pair of faces: inside that slab or never (lane 3 is always inside).
+  const __m128 parallel = _mm_cmplt_ps(_mm_andnot_ps(signBit, ld), _mm_set1_ps(1e-12f));
+  const __m128 outside =
+      _mm_or_ps(_mm_cmplt_ps(lo, _mm_xor_ps(half, signBit)), _mm_cmpgt_ps(lo, half));
+  if (_mm_movemask_ps(_mm_and_ps(parallel, outside)) != 0) return false;
+  const __m128 inv = _mm_div_ps(_mm_set1_ps(1.0f), ld);
+  const __m128 t1 = _mm_mul_ps(_mm_sub_ps(_mm_xor_ps(half, signBit), lo), inv);
+  const __m128 t2 = _mm_mul_ps(_mm_sub_ps(half, lo), inv);
+  const __m128 flipped = _mm_cmpgt_ps(t1, t2);
+  // min/max by the comparison itself, as the scalar test swaps on t1 > t2.
+  __m128 tNear = _mm_or_ps(_mm_and_ps(flipped, t2), _mm_andnot_ps(flipped, t1));
+  __m128 tFar = _mm_or_ps(_mm_and_ps(flipped, t1), _mm_andnot_ps(flipped, t2));
+  tNear = _mm_or_ps(_mm_and_ps(parallel, _mm_set1_ps(-INFINITY)), _mm_andnot_ps(parallel, tNear));
+  tFar = _mm_or_ps(_mm_and_ps(parallel, _mm_set1_ps(INFINITY)), _mm_andnot_ps(parallel, tFar));
+  alignas(16) float n[4], f[4];
+  _mm_store_ps(n, tNear);
+  _mm_store_ps(f, tFar);
+  // The first axis with the largest entry wins, as in the scalar loop.
+  int axis = 0;
+  float tEnter = n[0];
+  if (n[1] > tEnter) {
+    tEnter = n[1];
+    axis = 1;
   }
-
-  // Entry distance into the box if it is below `limit`, else a negative number.
-  inline float Enter(const float (&bounds)[2][3], float limit) const {
-    float enter = 0.0f, exit = limit;
-    for (int i = 0; i < 3; ++i) {
-      const float tn = bounds[nearSide[i]][i] * inv[i] - originInv[i];
-      const float tf = bounds[1 - nearSide[i]][i] * inv[i] - originInv[i];
-      enter = tn > enter ? tn : enter;
-      exit = tf < exit ? tf : exit;
-    }
-    return enter <= exit ? enter : -1.0f;
+  if (n[2] > tEnter) {
+    tEnter = n[2];
+    axis = 2;
   }
-};
-
-inline bool RayPrim(const TreePrim& p, const glm::vec3& o, const glm::vec3& d, float tMax, float& t,
-             glm::vec3* normal) {
-  switch (p.kind) {
-    case PrimKind::Box:
-      return shape_math::RayBox(o, d, p.p0, p.axes, p.p1, tMax, t, normal);
-    case PrimKind::Sphere:
-      return shape_math::RaySphere(o, d, p.p0, p.radius, tMax, t, normal);
-    case PrimKind::Capsule:
-      return shape_math::RayCapsule(o, d, p.p0, p.p1, p.radius, tMax, t, normal);
-    case PrimKind::Triangle:
-      return shape_math::RayTriangle(o, d, p.p0, p.p1, p.p2, tMax, t, normal);
-  }
-  return false;
+  const float tExit = std::min(std::min(f[0], f[1]), f[2]);
+  if (tEnter > tExit || tEnter < 0.0f || tEnter > tMax) return false;
+  tOut = tEnter;
+  const float sign = (_mm_movemask_ps(flipped) >> axis) & 1 ? 1.0f : -1.0f;
+  normal = glm::vec3(s.cols[0][axis], s.cols[1][axis], s.cols[2][axis]) * sign;
+  return true;
+#else
+  glm::mat3 axes;
+  for (int i = 0; i < 3; ++i) axes[i] = glm::vec3(s.cols[0][i], s.cols[1][i], s.cols[2][i]);
+  return shape_math::RayBox(o, d, glm::vec3(s.center[0], s.center[1], s.center[2]), axes,
+                            glm::vec3(s.half[0], s.half[1], s.half[2]), tMax, tOut, &normal);
+#endif
 }
 
 }  // namespace
+
+bool RayTree::RayPrim(std::uint32_t prim, const glm::vec3& o, const glm::vec3& d, float tMax,
+                      float& t, glm::vec3& normal) const {
+  const PrimFilter& f = filters_[prim];
+  switch (f.kind) {
+    case PrimKind::Box: return RayBoxShape(boxes_[f.shape], o, d, tMax, t, normal);
+    case PrimKind::Sphere: {
+      const SphereShape& s = spheres_[f.shape];
+      return shape_math::RaySphere(o, d, s.center, s.radius, tMax, t, &normal);
+    }
+    case PrimKind::Capsule: {
+      const CapsuleShape& s = capsules_[f.shape];
+      return shape_math::RayCapsule(o, d, s.a, s.b, s.radius, tMax, t, &normal);
+    }
+    case PrimKind::Triangle: {
+      const TriangleShape& s = triangles_[f.shape];
+      return shape_math::RayTriangle(o, d, s.v0, s.v1, s.v2, tMax, t, &normal);
+    }
+  }
+  return false;
+}
 
 bool RayTree::Raycast(const glm::vec3& origin, const glm::vec3& dir, float maxDistance,
                       LayerBits mask, bool ignoreTriggers, std::uint32_t ignoreBody,
                       TreeRayResult& out) const {
   if (wide_.empty()) return false;
-  glm::vec3 safe = dir;
-  for (int i = 0; i < 3; ++i)
-    if (std::fabs(safe[i]) < 1e-20f) safe[i] = std::signbit(safe[i]) ? -1e-20f : 1e-20f;
-  const RayBoxTester box(origin, 1.0f / safe);
+  // Slab test set-up: the inverse direction (a zero component made tiny, so no 0 * inf),
+  // and per axis which plane row of a node is met first.
+  float inv[3];
+  int nearRow[3], farRow[3];
+  for (int a = 0; a < 3; ++a) {
+    float d = dir[a];
+    if (std::fabs(d) < 1e-20f) d = std::signbit(d) ? -1e-20f : 1e-20f;
+    inv[a] = 1.0f / d;
+    nearRow[a] = inv[a] < 0.0f ? 3 + a : a;
+    farRow[a] = inv[a] < 0.0f ? a : 3 + a;
+  }
 
   float best = maxDistance;
   bool found = false;
-  // Each entry keeps its entry distance: a subtree is skipped when a closer hit was
-  // found after it was pushed. A node pushes at most four entries and pops one.
+  // Entries keep their entry distance: one is skipped when a closer hit was found after it
+  // was pushed. A node visit goes on with its nearest hit child and pushes the others
+  // (at most three); four slots are written each time.
   struct Entry {
-    std::uint32_t ref;    // wide node, or first prim of a leaf
-    std::uint32_t count;  // 0 for a wide node
+    std::uint32_t ref;  // wide node, or prim | kPrimChild
     float enter;
   };
-  Entry stack[3 * kMaxDepth + 4];
+  Entry stack[(kWidth - 1) * kMaxDepth + kWidth];
   int top = 0;
-  stack[top++] = Entry{0, 0, 0.0f};
-  while (top > 0) {
-    const Entry e = stack[--top];
-    if (e.enter > best) continue;
-    if (e.count > 0) {
-      for (std::uint32_t i = e.ref; i < e.ref + e.count; ++i) {
-        const TreePrim& p = prims_[i];
-        if (!Accept(p, mask, ignoreTriggers, ignoreBody)) continue;
-        float t = 0.0f;
-        if (RayPrim(p, origin, dir, best, t, nullptr) && (!found || t < best)) {
-          best = t;
-          found = true;
-          out.prim = i;
-        }
-      }
-      continue;
-    }
-    const WideNode& w = wide_[e.ref];
-    float tn[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    float tf[4] = {best, best, best, best};
-    for (int a = 0; a < 3; ++a) {
-      const float* nearPlane = w.bounds[box.nearSide[a]][a];
-      const float* farPlane = w.bounds[1 - box.nearSide[a]][a];
-      for (int k = 0; k < 4; ++k) {
-        const float t0 = nearPlane[k] * box.inv[a] - box.originInv[a];
-        const float t1 = farPlane[k] * box.inv[a] - box.originInv[a];
-        tn[k] = t0 > tn[k] ? t0 : tn[k];
-        tf[k] = t1 < tf[k] ? t1 : tf[k];
-      }
-    }
-    // Hit children sorted far to near, so the nearest is popped first.
-    int order[4];
-    int hits = 0;
-    for (int k = 0; k < 4; ++k) {
-      if (tn[k] > tf[k]) continue;
-      int j = hits++;
-      while (j > 0 && tn[order[j - 1]] < tn[k]) {
-        order[j] = order[j - 1];
-        --j;
-      }
-      order[j] = k;
-    }
-    assert(top + hits <= 3 * kMaxDepth + 4);
-    for (int j = 0; j < hits; ++j) {
-      const int k = order[j];
-      stack[top++] = Entry{w.child[k], w.count[k], tn[k]};
-    }
-  }
-  if (found) out.distance = best;
-  return found;
-}
+  std::uint32_t ref = 0;
 
-glm::vec3 RayTree::HitNormal(const glm::vec3& origin, const glm::vec3& dir,
-                             const TreeRayResult& hit) const {
-  glm::vec3 n(0.0f);
-  float t = 0.0f;
-  // Re-run the one winning test with a little slack for the normal alone.
-  if (!RayPrim(prims_[hit.prim], origin, dir, hit.distance * (1.0f + 1e-5f) + 1e-6f, t, &n))
-    n = -dir;
-  return n;
+#ifdef TOV_RAY_TREE_SSE
+  const __m128 ox = _mm_set1_ps(origin.x), oy = _mm_set1_ps(origin.y), oz = _mm_set1_ps(origin.z);
+  const __m128 ix = _mm_set1_ps(inv[0]), iy = _mm_set1_ps(inv[1]), iz = _mm_set1_ps(inv[2]);
+  const __m128 zero = _mm_setzero_ps();
+#endif
+
+  for (;;) {
+    if (ref & kPrimChild) {
+      const std::uint32_t i = ref & ~kPrimChild;
+      float t = 0.0f;
+      glm::vec3 normal;
+      if (Accept(filters_[i], mask, ignoreTriggers, ignoreBody) &&
+          RayPrim(i, origin, dir, best, t, normal) && (!found || t < best)) {
+        best = t;
+        found = true;
+        out.prim = i;
+        out.normal = normal;
+      }
+    } else {
+      const WideNode& w = wide_[ref];
+      alignas(16) float tn[kWidth];
+      int hitMask = 0;
+#ifdef TOV_RAY_TREE_SSE
+      const __m128 limit = _mm_set1_ps(best);
+      for (int g = 0; g < kWidth; g += 4) {
+        const __m128 nx = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(w.bounds[nearRow[0]] + g), ox), ix);
+        const __m128 ny = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(w.bounds[nearRow[1]] + g), oy), iy);
+        const __m128 nz = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(w.bounds[nearRow[2]] + g), oz), iz);
+        const __m128 fx = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(w.bounds[farRow[0]] + g), ox), ix);
+        const __m128 fy = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(w.bounds[farRow[1]] + g), oy), iy);
+        const __m128 fz = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(w.bounds[farRow[2]] + g), oz), iz);
+        const __m128 enter = _mm_max_ps(_mm_max_ps(nx, ny), _mm_max_ps(nz, zero));
+        const __m128 exit = _mm_min_ps(_mm_min_ps(fx, fy), _mm_min_ps(fz, limit));
+        hitMask |= _mm_movemask_ps(_mm_cmple_ps(enter, exit)) << g;
+        _mm_store_ps(tn + g, enter);
+      }
+#else
+      for (int k = 0; k < kWidth; ++k) {
+        float enter = 0.0f, exit = best;
+        for (int a = 0; a < 3; ++a) {
+          const float o = origin[a];
+          enter = std::max(enter, (w.bounds[nearRow[a]][k] - o) * inv[a]);
+          exit = std::min(exit, (w.bounds[farRow[a]][k] - o) * inv[a]);
+        }
+        tn[k] = enter;
+        if (enter <= exit) hitMask |= 1 << k;
+      }
+#endif
+      if (hitMask != 0) {
+        // Go on with the nearest hit child and push the others far to near. One and two
+        // hits are most nodes: they take the short paths, with no sorting.
+        unsigned bits = static_cast<unsigned>(hitMask);
+        const int k0 = std::countr_zero(bits);
+        bits &= bits - 1;
+        if (bits == 0) {
+          ref = w.child[k0];
+          continue;
+        }
+        const int k1 = std::countr_zero(bits);
+        bits &= bits - 1;
+        if (bits == 0) {
+          const bool firstNearer = tn[k0] <= tn[k1];
+          const int nearK = firstNearer ? k0 : k1, farK = firstNearer ? k1 : k0;
+          stack[top++] = Entry{w.child[farK], tn[farK]};
+          ref = w.child[nearK];
+          continue;
+        }
+        // More: insertion sort of the new entries, nearest on top.
+        const int base = top;
+        unsigned all = static_cast<unsigned>(hitMask);
+        while (all != 0) {
+          const int k = std::countr_zero(all);
+          all &= all - 1;
+          int j = top++;
+          while (j > base && stack[j - 1].enter < tn[k]) {
+            stack[j] = stack[j - 1];
+            --j;
+          }
+          stack[j] = Entry{w.child[k], tn[k]};
+        }
+        ref = stack[--top].ref;
+        assert(top <= (kWidth - 1) * kMaxDepth + kWidth);
+        continue;
+      }
+    }
+    // Next: the nearest pending entry still in front of the best hit.
+    do {
+      if (top == 0) {
+        if (found) out.distance = best;
+        return found;
+      }
+      --top;
+    } while (stack[top].enter > best);
+    ref = stack[top].ref;
+  }
 }
 
 bool RayTree::PrimOverlapsSphere(const TreePrim& p, const glm::vec3& c, float r) {
   switch (p.kind) {
-    case PrimKind::Box:
-      return shape_math::SphereBox(c, r, p.p0, p.axes, p.p1);
-    case PrimKind::Sphere:
-      return shape_math::SphereSphere(c, r, p.p0, p.radius);
-    case PrimKind::Capsule:
-      return shape_math::SphereCapsule(c, r, p.p0, p.p1, p.radius);
-    case PrimKind::Triangle:
-      return shape_math::SphereTriangle(c, r, p.p0, p.p1, p.p2);
+    case PrimKind::Box: return shape_math::SphereBox(c, r, p.p0, p.axes, p.p1);
+    case PrimKind::Sphere: return shape_math::SphereSphere(c, r, p.p0, p.radius);
+    case PrimKind::Capsule: return shape_math::SphereCapsule(c, r, p.p0, p.p1, p.radius);
+    case PrimKind::Triangle: return shape_math::SphereTriangle(c, r, p.p0, p.p1, p.p2);
   }
   return false;
 }

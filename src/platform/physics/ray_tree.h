@@ -1,9 +1,12 @@
 #pragma once
 // A bounding volume hierarchy over collider primitives in world space, for exact ray casts
-// and sphere overlaps. Binned surface-area-heuristic build (O(n log n)) into a flat binary
-// node array, which is then collapsed into four-wide nodes for rays: one node visit tests
-// four child boxes in a loop the compiler vectorises. Queries allocate nothing (traversal
-// stack on the call stack).
+// and sphere overlaps. A binned surface-area-heuristic build makes a binary tree down to
+// single prims, which is then collapsed into eight-wide nodes: one visit tests eight child
+// boxes, four at a time with SIMD where available, and a child is either another node or
+// one prim, so a prim's own box is tested before its exact shape test. Wide nodes keep the
+// tree shallow, and a ray's cost is mostly the chain of node visits from the root down.
+// The ray path reads only the wide nodes, a small filter record per prim and the shape
+// arrays (one per kind); it allocates nothing and makes no indirect calls.
 #include <cstdint>
 #include <vector>
 
@@ -33,19 +36,20 @@ struct TreePrim {
 struct TreeRayResult {
   float distance = 0.0f;
   std::uint32_t prim = 0;  // index into Prims()
+  glm::vec3 normal{0.0f};  // unit, facing the ray origin
 };
 
 class RayTree {
  public:
-  // Deepest tree the build makes; the traversal stack holds one entry per level.
-  static constexpr int kMaxDepth = 48;
-  static constexpr int kLeafSize = 4;
+  // Deepest binary tree the build makes (surface-area splits down to depth 32, median
+  // splits below): the traversal stack is sized from it.
+  static constexpr int kMaxDepth = 66;
 
   void Build(std::vector<TreePrim> prims);
   void Clear();
 
-  // Closest hit within [0, maxDistance] among enabled prims on `mask`, skipping triggers
-  // when asked and the body `ignoreBody` (0 = none). `dir` must be unit length.
+  // Closest hit within [0, maxDistance], with its exact normal, among enabled prims on `mask`,
+  // skipping triggers when asked and the body `ignoreBody` (0 = none). `dir` must be unit length.
   bool Raycast(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, LayerBits mask,
                bool ignoreTriggers, std::uint32_t ignoreBody, TreeRayResult& out) const;
 
@@ -54,49 +58,80 @@ class RayTree {
   void OverlapSphere(const glm::vec3& center, float radius, LayerBits mask, bool ignoreTriggers,
                      Visit&& visit) const;
 
-  // Exact normal of a hit found by Raycast.
-  glm::vec3 HitNormal(const glm::vec3& origin, const glm::vec3& dir,
-                      const TreeRayResult& hit) const;
+  // New flags for every prim of `body`; bounds do not change, so no rebuild is needed.
+  void SetBodyFlags(std::uint32_t body, LayerBits layerBit, bool trigger, bool enabled);
 
   const std::vector<TreePrim>& Prims() const { return prims_; }
-  std::vector<TreePrim>& MutablePrims() { return prims_; }  // flags only; bounds are fixed
-  bool Empty() const { return nodes_.empty(); }
+  bool Empty() const { return wide_.empty(); }
   int Depth() const { return depth_; }
-  std::size_t NodeCount() const { return nodes_.size(); }
-  std::size_t WideNodeCount() const { return wide_.size(); }
 
  private:
+  static constexpr std::uint32_t kPrimChild = 0x80000000u;  // child is prim (index | bit)
+  static constexpr std::uint32_t kNoChild = 0xFFFFFFFFu;    // unused slot, empty bounds
+
+  // Bounds stored by plane then child, so the four children of a plane are one vector.
+  static constexpr int kWidth = 8;  // children per node, a multiple of 4
+  struct alignas(64) WideNode {
+    float bounds[6][kWidth];  // min x, y, z, max x, y, z
+    std::uint32_t child[kWidth];
+  };
+  // Everything the leaf looks at before its exact test.
+  struct PrimFilter {
+    LayerBits layerBit = 0;
+    std::uint32_t body = 0;
+    std::uint32_t shape = 0;  // index into the array of its kind
+    PrimKind kind = PrimKind::Box;
+    bool trigger = false;
+    bool enabled = false;
+  };
+  // A box as the rows of its world-to-local rotation (lane i of cols[j] is axes[i][j]),
+  // so the three local coordinates come out of one vector multiply-add each.
+  struct alignas(16) BoxShape {
+    float cols[3][4];
+    float center[4];
+    float half[4];  // lane 3 is 0, which makes that lane's slab never count
+  };
+  struct SphereShape {
+    glm::vec3 center;
+    float radius;
+  };
+  struct CapsuleShape {
+    glm::vec3 a, b;
+    float radius;
+  };
+  struct TriangleShape {
+    glm::vec3 v0, v1, v2;
+  };
   struct Node {
-    float bounds[2][3] = {};  // [0] min, [1] max
+    glm::vec3 min{0.0f}, max{0.0f};
     std::uint32_t first = 0;  // leaf: first prim; inner: left child (right = left + 1)
     std::uint32_t count = 0;  // leaf: prim count; inner: 0
-  };
-  // Four children: a child with count > 0 is a leaf (first prim, count), count 0 an inner
-  // wide node, and an unused slot has empty bounds (min > max).
-  struct WideNode {
-    float bounds[2][3][4];  // [min, max][axis][child]
-    std::uint32_t child[4];
-    std::uint32_t count[4];
   };
   struct BuildItem {
     glm::vec3 min, max, centroid;
     std::uint32_t prim;
   };
 
-  void Collapse();
-  std::uint32_t CollapseNode(std::uint32_t binary);
-  void Subdivide(std::uint32_t nodeIndex, std::vector<BuildItem>& items, std::uint32_t begin,
-                 std::uint32_t end, int depth);
-  bool Accept(const TreePrim& p, LayerBits mask, bool ignoreTriggers,
-              std::uint32_t ignoreBody) const {
-    return p.enabled && (p.layerBit & mask) != 0 && !(ignoreTriggers && p.trigger) &&
-           p.body != ignoreBody;
+  void Subdivide(std::vector<Node>& nodes, std::uint32_t nodeIndex, std::vector<BuildItem>& items,
+                 std::uint32_t begin, std::uint32_t end, int depth);
+  std::uint32_t Collapse(const std::vector<Node>& nodes, std::uint32_t binary);
+  void FillShapes();
+  static bool Accept(const PrimFilter& f, LayerBits mask, bool ignoreTriggers,
+                     std::uint32_t ignoreBody) {
+    return f.enabled && (f.layerBit & mask) != 0 && !(ignoreTriggers && f.trigger) &&
+           (ignoreBody == 0 || f.body != ignoreBody);
   }
+  bool RayPrim(std::uint32_t prim, const glm::vec3& o, const glm::vec3& d, float tMax, float& t,
+               glm::vec3& normal) const;
   static bool PrimOverlapsSphere(const TreePrim& p, const glm::vec3& c, float r);
 
-  std::vector<Node> nodes_;
   std::vector<WideNode> wide_;
-  std::vector<TreePrim> prims_;
+  std::vector<TreePrim> prims_;  // tree order; leaves index it
+  std::vector<PrimFilter> filters_;
+  std::vector<BoxShape> boxes_;
+  std::vector<SphereShape> spheres_;
+  std::vector<CapsuleShape> capsules_;
+  std::vector<TriangleShape> triangles_;
   int depth_ = 0;
 };
 
@@ -106,26 +141,29 @@ void PrimBounds(const TreePrim& p, glm::vec3& min, glm::vec3& max);
 template <class Visit>
 void RayTree::OverlapSphere(const glm::vec3& center, float radius, LayerBits mask,
                             bool ignoreTriggers, Visit&& visit) const {
-  if (nodes_.empty()) return;
-  std::uint32_t stack[kMaxDepth + 2];
+  if (wide_.empty()) return;
+  std::uint32_t stack[(kWidth - 1) * kMaxDepth + kWidth];
   int top = 0;
   stack[top++] = 0;
   const glm::vec3 lo = center - glm::vec3(radius);
   const glm::vec3 hi = center + glm::vec3(radius);
   while (top > 0) {
-    const Node& node = nodes_[stack[--top]];
-    const float(&b)[2][3] = node.bounds;
-    if (b[1][0] < lo.x || b[0][0] > hi.x || b[1][1] < lo.y || b[0][1] > hi.y || b[1][2] < lo.z ||
-        b[0][2] > hi.z)
-      continue;
-    if (node.count == 0) {
-      stack[top++] = node.first;
-      stack[top++] = node.first + 1;
-      continue;
-    }
-    for (std::uint32_t i = node.first; i < node.first + node.count; ++i) {
-      const TreePrim& p = prims_[i];
-      if (Accept(p, mask, ignoreTriggers, 0) && PrimOverlapsSphere(p, center, radius)) visit(p);
+    const WideNode& node = wide_[stack[--top]];
+    for (int k = 0; k < kWidth; ++k) {
+      const std::uint32_t child = node.child[k];
+      if (child == kNoChild) continue;
+      const float(&b)[6][kWidth] = node.bounds;
+      if (b[3][k] < lo.x || b[0][k] > hi.x || b[4][k] < lo.y || b[1][k] > hi.y || b[5][k] < lo.z ||
+          b[2][k] > hi.z)
+        continue;
+      if ((child & kPrimChild) == 0) {
+        stack[top++] = child;
+        continue;
+      }
+      const std::uint32_t i = child & ~kPrimChild;
+      if (Accept(filters_[i], mask, ignoreTriggers, 0) &&
+          PrimOverlapsSphere(prims_[i], center, radius))
+        visit(prims_[i]);
     }
   }
 }

@@ -15,6 +15,8 @@
 namespace tov::shape_math {
 
 // Box: centre, world axes (columns of a rotation), half extents along those axes.
+// Written without data-dependent branches on the slab order: the ray cast calls it for
+// every box whose bounds a ray meets.
 inline bool RayBox(const glm::vec3& origin, const glm::vec3& dir, const glm::vec3& center,
                    const glm::mat3& axes, const glm::vec3& half, float tMax, float& tOut,
                    glm::vec3* normalOut = nullptr) {
@@ -32,23 +34,19 @@ inline bool RayBox(const glm::vec3& origin, const glm::vec3& dir, const glm::vec
       continue;
     }
     const float inv = 1.0f / d;
-    float t1 = (-half[i] - o) * inv;
-    float t2 = (half[i] - o) * inv;
-    float sign = -1.0f;  // entering through the -axis face
-    if (t1 > t2) {
-      std::swap(t1, t2);
-      sign = 1.0f;
-    }
-    if (t1 > tEnter) {
-      tEnter = t1;
-      enterAxis = i;
-      enterSign = sign;
-    }
-    tExit = std::min(tExit, t2);
-    if (tEnter > tExit) return false;
+    const float t1 = (-half[i] - o) * inv;
+    const float t2 = (half[i] - o) * inv;
+    const bool flipped = t1 > t2;  // entering through the +axis face
+    const float tNear = flipped ? t2 : t1;
+    const float tFar = flipped ? t1 : t2;
+    const bool later = tNear > tEnter;
+    tEnter = later ? tNear : tEnter;
+    enterAxis = later ? i : enterAxis;
+    enterSign = later ? (flipped ? 1.0f : -1.0f) : enterSign;
+    tExit = tFar < tExit ? tFar : tExit;
   }
   // tEnter < 0: the origin is inside (or the box is behind).
-  if (tEnter < 0.0f || tEnter > tMax) return false;
+  if (tEnter > tExit || tEnter < 0.0f || tEnter > tMax) return false;
   tOut = tEnter;
   if (normalOut) *normalOut = axes[enterAxis] * enterSign;
   return true;

@@ -11,25 +11,33 @@
 namespace tov {
 namespace {
 
-// Brute force over the same prims with the same exact tests: the tree may only prune.
-bool BruteRay(const std::vector<TreePrim>& prims, glm::vec3 o, glm::vec3 d, float maxD, LayerBits mask,
-              std::uint32_t ignore, float& best, std::uint32_t& body) {
+// Brute force over the same prims with the same exact tests: the tree may only prune, so
+// distance and normal must come out bit for bit the same.
+bool BruteRay(const std::vector<TreePrim>& prims, glm::vec3 o, glm::vec3 d, float maxD,
+              LayerBits mask, std::uint32_t ignore, float& best, std::uint32_t& body,
+              glm::vec3& normal) {
   bool found = false;
   best = maxD;
   for (const TreePrim& p : prims) {
     if (!(p.layerBit & mask) || p.body == ignore) continue;
     float t = 0;
+    glm::vec3 n(0.0f);
     bool hit = false;
     switch (p.kind) {
-      case PrimKind::Box: hit = shape_math::RayBox(o, d, p.p0, p.axes, p.p1, best, t); break;
-      case PrimKind::Sphere: hit = shape_math::RaySphere(o, d, p.p0, p.radius, best, t); break;
-      case PrimKind::Capsule: hit = shape_math::RayCapsule(o, d, p.p0, p.p1, p.radius, best, t); break;
-      case PrimKind::Triangle: hit = shape_math::RayTriangle(o, d, p.p0, p.p1, p.p2, best, t); break;
+      case PrimKind::Box: hit = shape_math::RayBox(o, d, p.p0, p.axes, p.p1, best, t, &n); break;
+      case PrimKind::Sphere: hit = shape_math::RaySphere(o, d, p.p0, p.radius, best, t, &n); break;
+      case PrimKind::Capsule:
+        hit = shape_math::RayCapsule(o, d, p.p0, p.p1, p.radius, best, t, &n);
+        break;
+      case PrimKind::Triangle:
+        hit = shape_math::RayTriangle(o, d, p.p0, p.p1, p.p2, best, t, &n);
+        break;
     }
     if (hit && (!found || t < best)) {
       found = true;
       best = t;
       body = p.body;
+      normal = n;
     }
   }
   return found;
@@ -48,7 +56,10 @@ std::vector<TreePrim> RandomPrims(std::mt19937& rng, int count) {
     p.radius = 0.3f + 0.3f * std::fabs(u(rng));
     if (p.kind == PrimKind::Box) {
       p.p1 = glm::vec3(0.2f) + glm::abs(glm::vec3(u(rng), u(rng), u(rng)));
-      p.axes = glm::mat3_cast(glm::angleAxis(u(rng) * 3.14f, glm::normalize(glm::vec3(u(rng), 1, u(rng)))));
+      // Every third box stays axis-aligned, as walls and most props are.
+      if (i % 3 != 0)
+        p.axes = glm::mat3_cast(
+            glm::angleAxis(u(rng) * 3.14f, glm::normalize(glm::vec3(u(rng), 1, u(rng)))));
     } else if (p.kind == PrimKind::Capsule) {
       p.p1 = c + glm::vec3(u(rng), u(rng), u(rng));
     } else if (p.kind == PrimKind::Triangle) {
@@ -76,7 +87,8 @@ TEST(RayTree, FindsExactlyWhatBruteForceFinds) {
     const std::uint32_t ignore = i % 7 == 0 ? static_cast<std::uint32_t>(1 + i % 2000) : 0;
     float want = 0;
     std::uint32_t wantBody = 0;
-    const bool brute = BruteRay(prims, o, d, maxD, mask, ignore, want, wantBody);
+    glm::vec3 wantNormal(0.0f);
+    const bool brute = BruteRay(prims, o, d, maxD, mask, ignore, want, wantBody, wantNormal);
     TreeRayResult got;
     const bool found = tree.Raycast(o, d, maxD, mask, false, ignore, got);
     ASSERT_EQ(found, brute) << "ray " << i;
@@ -84,6 +96,10 @@ TEST(RayTree, FindsExactlyWhatBruteForceFinds) {
     ++hits;
     EXPECT_EQ(got.distance, want) << "ray " << i;
     EXPECT_NE(tree.Prims()[got.prim].body, ignore);
+    // Ties between prims may pick either one; otherwise the normal is the winner's.
+    if (tree.Prims()[got.prim].body == wantBody) {
+      EXPECT_EQ(got.normal, wantNormal) << "ray " << i;
+    }
   }
   EXPECT_GT(hits, 500);
 }
@@ -98,7 +114,7 @@ TEST(RayTree, CoincidentPrimsStillGiveALogarithmicTree) {
   }
   RayTree tree;
   tree.Build(prims);
-  EXPECT_LE(tree.Depth(), 14);
+  EXPECT_LE(tree.Depth(), 20) << "log2(4096) = 12 levels plus a little slack, not thousands";
   TreeRayResult hit;
   ASSERT_TRUE(tree.Raycast({1, 2, -10}, {0, 0, 1}, INFINITY, kAllLayers, false, 0, hit));
   EXPECT_EQ(tree.Prims()[hit.prim].body, 4096u) << "the largest sphere is entered first";
@@ -124,6 +140,51 @@ TEST(RayTree, SphereOverlapMatchesBruteForce) {
     }
     std::sort(got.begin(), got.end());
     ASSERT_EQ(got, want) << "query " << i;
+  }
+}
+
+// Rays running exactly along faces and edges of axis-aligned and rotated boxes: direction
+// components that are exactly zero, origins on a face plane, entries through an edge.
+TEST(RayTree, RaysAlongFacesAndEdgesMatchTheExactBoxTest) {
+  std::vector<TreePrim> prims;
+  for (int i = 0; i < 6; ++i) {
+    TreePrim p;
+    p.body = static_cast<std::uint32_t>(i + 1);
+    p.p0 = glm::vec3(3.0f * i, 1.0f, 0.0f);
+    p.p1 = glm::vec3(0.5f, 1.0f, 0.75f);
+    if (i % 2) p.axes = glm::mat3_cast(glm::angleAxis(0.5f * i, glm::vec3(0, 1, 0)));
+    prims.push_back(p);
+  }
+  RayTree tree;
+  tree.Build(prims);
+  struct Case {
+    glm::vec3 origin, dir;
+  };
+  const Case cases[] = {
+      {{-5, 2, 0}, {1, 0, 0}},         // along the top faces (y = 2)
+      {{-5, 0, 0}, {1, 0, 0}},         // along the bottom faces (y = 0)
+      {{-5, 2, 0.75f}, {1, 0, 0}},     // along the top front edge of the aligned boxes
+      {{-5, 2.0001f, 0}, {1, 0, 0}},   // just above: misses the aligned boxes
+      {{0, 5, 0.75f}, {0, -1, 0}},     // down the front face of box 1
+      {{0.5f, 5, 0.75f}, {0, -1, 0}},  // down its corner edge
+      {{0, 1, -5}, {0, 0, 1}},         // straight through box 1
+      {{0, 1, 0}, {0, 0, 1}},          // from inside box 1
+      {{0.5f, 1, -5}, {0, 0, 1}},      // along its +x face
+      {{-5, 1, 0}, glm::normalize(glm::vec3(1, 0, 0.001f))},
+  };
+  for (const Case& c : cases) {
+    float want = 0;
+    std::uint32_t wantBody = 0;
+    glm::vec3 wantNormal(0.0f);
+    const bool brute =
+        BruteRay(prims, c.origin, c.dir, 50.0f, kAllLayers, 0, want, wantBody, wantNormal);
+    TreeRayResult got;
+    const bool found = tree.Raycast(c.origin, c.dir, 50.0f, kAllLayers, false, 0, got);
+    ASSERT_EQ(found, brute) << c.origin.x << " " << c.origin.y << " " << c.origin.z;
+    if (!found) continue;
+    EXPECT_EQ(got.distance, want) << c.origin.x << " " << c.origin.y << " " << c.origin.z;
+    EXPECT_EQ(tree.Prims()[got.prim].body, wantBody);
+    EXPECT_EQ(got.normal, wantNormal);
   }
 }
 
