@@ -15,9 +15,13 @@
 
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
+#include "platform/prefs/database_file.h"
 
 namespace tov {
 namespace {
+
+using database_file::Exists;
+using database_file::SetAside;
 
 namespace fs = std::filesystem;
 
@@ -93,42 +97,6 @@ struct Connection {
   DbPtr db;
   Statement begin, commit, rollback, upsert, erase, eraseAll;
 };
-
-bool Exists(const std::string& path) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec));
-}
-
-std::string Stamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-  return text;
-}
-
-constexpr const char* kSidecars[] = {"", "-wal", "-shm"};
-
-// Moves `path` and its journal files to an unused name beside it; never replaces an earlier
-// copy. Returns the new name of the main file, or "" with `error` set.
-std::string SetAside(const std::string& path, std::string& error) {
-  const std::string base = path + ".damaged-" + Stamp();
-  std::string target = base;
-  for (int n = 2; Exists(target) || Exists(target + "-wal") || Exists(target + "-shm"); ++n)
-    target = base + "-" + std::to_string(n);
-  for (const char* suffix : kSidecars) {
-    const std::string from = path + suffix;
-    if (!Exists(from)) continue;
-    std::error_code ec;
-    fs::rename(from, target + suffix, ec);
-    if (ec) {
-      error = "cannot rename " + from + ": " + ec.message();
-      return "";
-    }
-  }
-  return target;
-}
 
 // Returns the text of a one-row, one-column pragma, or "" with `error` set.
 std::string PragmaText(sqlite3* db, const char* sql, std::string& error) {

@@ -13,9 +13,13 @@
 #include <utility>
 
 #include "platform/core/log.h"
+#include "platform/prefs/database_file.h"
 
 namespace tov {
 namespace {
+
+using database_file::Exists;
+using database_file::SetAside;
 
 namespace fs = std::filesystem;
 
@@ -26,8 +30,6 @@ constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS events(id INTEGER PRIMARY KEY, time TEXT NOT NULL, "
     "kind TEXT NOT NULL, status TEXT, name TEXT)";
 constexpr const char* kExpectedColumns = "id* time kind status name ";
-constexpr const char* kSidecars[] = {"", "-wal", "-shm"};
-
 struct DbCloser {
   void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 };
@@ -68,40 +70,6 @@ std::string QueryText(sqlite3* db, const char* sql, std::string& error) {
     return "";
   }
   return ColumnText(s.get(), 0);
-}
-
-bool Exists(const std::string& path) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec));
-}
-
-std::string LocalStamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-  return text;
-}
-
-// Moves `path` and its journal files to an unused name beside it; never replaces an earlier
-// copy. Returns the new name of the main file, or "" with `error` set.
-std::string SetAside(const std::string& path, std::string& error) {
-  const std::string base = path + ".damaged-" + LocalStamp();
-  std::string target = base;
-  for (int n = 2; Exists(target) || Exists(target + "-wal") || Exists(target + "-shm"); ++n)
-    target = base + "-" + std::to_string(n);
-  for (const char* suffix : kSidecars) {
-    const std::string from = path + suffix;
-    if (!Exists(from)) continue;
-    std::error_code ec;
-    fs::rename(from, target + suffix, ec);
-    if (ec) {
-      error = "cannot rename " + from + ": " + ec.message();
-      return "";
-    }
-  }
-  return target;
 }
 
 // Checks that the schema is an analytics log of ours (or empty). "" when it is.
