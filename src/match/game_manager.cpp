@@ -2,6 +2,7 @@
 
 #include "enemies/enemy_manager.h"
 #include "frontend/panel_animations.h"
+#include "frontend/sound_manager.h"
 #include "match/mode_manager.h"
 #include "match/stopwatch.h"
 #include "platform/services/app_info.h"
@@ -9,32 +10,16 @@
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
 #include "player/player_movement.h"
-#if __has_include("frontend/sound_manager.h")
-#include "frontend/sound_manager.h"
-#define TOVRANE_HAS_SOUND_MANAGER 1
-#endif
 
 namespace tov {
 
 namespace {
 
-enum class Cue { GameCompletion, GameLose, ButtonClick };
+using Cue = SoundManager::SoundType;
 
+// A scene without a sound service still plays, silently.
 void Play(Cue cue) {
-#ifdef TOVRANE_HAS_SOUND_MANAGER
-  if (!SoundManager::instance) return;
-  switch (cue) {
-    case Cue::GameCompletion:
-      SoundManager::instance->PlaySound(SoundManager::SoundType::GameCompletion);
-      break;
-    case Cue::GameLose: SoundManager::instance->PlaySound(SoundManager::SoundType::GameLose); break;
-    case Cue::ButtonClick:
-      SoundManager::instance->PlaySound(SoundManager::SoundType::ButtonClick);
-      break;
-  }
-#else
-  (void)cue;
-#endif
+  if (SoundManager::instance) SoundManager::instance->PlaySound(cue);
 }
 
 // Without a panel animator a panel is shown or hidden at once, so the match still plays.

@@ -5,36 +5,27 @@
 #include "match/game_manager.h"
 #include "platform/prefs/prefs.h"
 #include "platform/ui/text.h"
-#if __has_include("spawning/spawn_manager.h")
 #include "spawning/spawn_manager.h"
 #include "spawning/spawn_points.h"
-#define TOVRANE_HAS_SPAWNING 1
-#endif
 
 namespace tov {
 
 namespace {
 
 ModeManager::PointTotals ReadPointTotals() {
-#ifdef TOVRANE_HAS_SPAWNING
   if (SpawnPoints::instance)
     return {SpawnPoints::instance->TotalAgentPoints(), SpawnPoints::instance->TotalCoinPoints(),
             SpawnPoints::instance->TotalDiamondPoints()};
-#endif
   // A level without spawn points still plays: nothing to collect, nobody to hide from.
   Debug::Log("The level has no spawn points");
   return {};
 }
 
 void StartSpawner(int coins, int diamonds, int enemies) {
-#ifdef TOVRANE_HAS_SPAWNING
   if (SpawnManager::instance) {
     SpawnManager::instance->UpdateCounterValues(coins, diamonds, enemies, true);
     return;
   }
-#else
-  (void)coins, (void)diamonds, (void)enemies;
-#endif
   Debug::Log("The scene has no spawner");
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "content/gameplay/gameplay_scene.h"
+#include "content/level/map_parser.h"
+#include "frontend/sound_manager.h"
 #include "match/enums.h"
 #include "match/game_manager.h"
 #include "match/mode_manager.h"
@@ -19,6 +21,15 @@ namespace tov {
 namespace {
 
 using Json = Driver::Json;
+
+// The number that follows `label` in the goals text.
+int GoalNumber(const std::string& goals, const std::string& label) {
+  const std::size_t at = goals.find(label);
+  if (at == std::string::npos) return -1;
+  return std::stoi(goals.substr(at + label.size()));
+}
+constexpr const char* kCoinsGoal = "Goal # 1 : Collect Coins ";
+constexpr const char* kDiamondsGoal = "Goal # 2 : Collect Diamonds ";
 
 struct GameplayDrive : ::testing::Test {
   test::TestWorld world;
@@ -55,6 +66,7 @@ struct GameplayDrive : ::testing::Test {
   }
   Json Find(const std::string& name) { return Send({{"cmd", "find"}, {"name", name}}); }
   Json FindPath(const std::string& path) { return Send({{"cmd", "find"}, {"path", path}}); }
+  bool Exists(const std::string& name) { return Find(name)["found"].get<bool>(); }
   bool Active(const std::string& name) { return Find(name)["activeInHierarchy"].get<bool>(); }
   std::string Text(const std::string& name) { return Find(name)["text"].get<std::string>(); }
   bool Click(const Json& target) {
@@ -126,6 +138,10 @@ TEST_F(GameplayDrive, PlayPauseEndOnTimeRestartAndGoHome) {
   const std::string shown = Text("timerText");
   EXPECT_EQ(shown, (std::stoi(minutes) < 10 ? "0" : "") + minutes + " : 00");
   EXPECT_EQ(Text("userTime"), shown);
+  EXPECT_EQ(Text("targetCoins"), std::to_string(GoalNumber(goals, kCoinsGoal)));
+  EXPECT_EQ(Text("targetDiamonds"), std::to_string(GoalNumber(goals, kDiamondsGoal)));
+  EXPECT_EQ(Text("userCoins"), "0");
+  EXPECT_EQ(Text("userDiamonds"), "0");
   Step(60);
   EXPECT_EQ(Text("timerText"), shown);  // the clock stopped with the match
   const std::string outcome = Progressions().back()["status"];
@@ -145,6 +161,8 @@ TEST_F(GameplayDrive, PlayPauseEndOnTimeRestartAndGoHome) {
   EXPECT_EQ(Text("timerText"), "00 : 00");
   EXPECT_EQ(Text("infoText"), goals);
   EXPECT_EQ(FindObjectsOfType<GameManager>().size(), 1u);
+  EXPECT_EQ(FindObjectsOfType<SoundManager>().size(), 1u);
+  EXPECT_EQ(FindObjectsOfType<SoundManager>()[0], SoundManager::instance.get());
   const auto designs = Events("design");
   ASSERT_EQ(designs.size(), 1u);
   EXPECT_EQ(designs[0]["name"].get<std::string>().substr(0, 8), "Tovrane:");
@@ -174,6 +192,55 @@ TEST_F(GameplayDrive, PlayPauseEndOnTimeRestartAndGoHome) {
   EXPECT_TRUE(Click({{"name", "Play"}}));
   Step(1);
   EXPECT_EQ(Scene(), "Gameplay");
+}
+
+// Each map's level spawns as many coins, diamonds and enemies as the goals ask for, each
+// once, named by index, and one reward box.
+TEST_F(GameplayDrive, EachMapSpawnsWhatItsGoalsAskFor) {
+  struct Row {
+    Maps map;
+    DifficultyLevel difficulty;
+    int divisor;
+  };
+  const Row rows[] = {{Maps::Mall, DifficultyLevel::Hard, 1},
+                      {Maps::Home, DifficultyLevel::Easy, 3}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(NameOf(row.map));
+    const level::MapParseResult parsed = level::LoadMapFile(level::LevelPath(NameOf(row.map)));
+    ASSERT_TRUE(parsed.ok());
+    const int coins = static_cast<int>(parsed.map->coinPoints.size()) / row.divisor;
+    const int diamonds = static_cast<int>(parsed.map->diamondPoints.size()) / row.divisor;
+    const int enemies = static_cast<int>(parsed.map->enemyPoints.size()) / row.divisor;
+    ASSERT_GT(enemies, 0);
+
+    GameManager::selectedMap = row.map;
+    ModeManager::difficultyLevel = row.difficulty;
+    SceneManager::LoadScene("Gameplay");
+    Step(1);
+    ASSERT_EQ(Scene(), "Gameplay");
+    const std::string goals = Text("infoText");
+    EXPECT_EQ(GoalNumber(goals, kCoinsGoal), coins) << goals;
+    EXPECT_EQ(GoalNumber(goals, kDiamondsGoal), diamonds) << goals;
+
+    Step(coins + 2);
+    EXPECT_TRUE(Exists(NameOf(row.map)));
+    for (int i = 0; i < coins; ++i) EXPECT_TRUE(Exists("Coin : " + std::to_string(i))) << i;
+    EXPECT_FALSE(Exists("Coin : " + std::to_string(coins)));
+    for (int i = 0; i < diamonds; ++i) EXPECT_TRUE(Exists("Diamond : " + std::to_string(i))) << i;
+    EXPECT_FALSE(Exists("Diamond : " + std::to_string(diamonds)));
+    const Json parent = Find("Enemies");
+    ASSERT_EQ(parent["childCount"], enemies);
+    for (int i = 0; i < enemies; ++i)
+      EXPECT_EQ(parent["children"][i], "Enemy : " + std::to_string(i));
+    EXPECT_EQ(Find("Coin : 0")["layer"], "Pickups");
+    EXPECT_EQ(Find("Enemy : 0")["layer"], "Enemies");
+    EXPECT_EQ(Find("Reward Box")["layer"], "Pickups");
+
+    int boxes = 0;
+    for (GameObject* go : World::Get().HierarchyOrder()) boxes += go->name == "Reward Box";
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(FindObjectsOfType<SoundManager>().size(), 1u);
+  }
 }
 
 }  // namespace

@@ -7,12 +7,9 @@
 #include "economy/pref_keys.h"
 #include "enemies/enemy_field_of_view.h"
 #include "match_fixture.h"
-#if __has_include("spawning/spawn_points.h")
 #include "platform/navigation/waypoint_group.h"
 #include "spawning/spawn_manager.h"
 #include "spawning/spawn_points.h"
-#define TOVRANE_TEST_SPAWNING 1
-#endif
 
 namespace tov {
 namespace {
@@ -137,7 +134,6 @@ TEST(ModeManagerAmounts, TableAndWorkedExample) {
   }
 }
 
-#ifdef TOVRANE_TEST_SPAWNING
 // A level with the given numbers of enemy, coin and diamond points.
 void BuildPoints(int enemies, int coins, int diamonds) {
   ConstructionScope scope;
@@ -205,7 +201,6 @@ TEST_F(ModeManagerTest, FewCoinPointsGiveNoTimeGoalAndKeepTheScenesRecord) {
   EXPECT_EQ(gm.timeObjective->requiredAmount, 7);
   EXPECT_EQ(gm.agentObjective->requiredAmount, 0);
 }
-#endif
 
 }  // namespace
 }  // namespace tov

@@ -8,6 +8,8 @@
 
 #include "content/level/level_builder.h"
 #include "content/level/map_parser.h"
+#include "content/sounds/sounds.h"
+#include "content/templates/templates.h"
 #include "frontend/panel_animations.h"
 #include "frontend/toast.h"
 #include "match/game_manager.h"
@@ -22,6 +24,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "platform/ui/theme.h"
+#include "spawning/spawn_manager.h"
 
 namespace tov::content {
 
@@ -42,16 +45,22 @@ ui::Text* Label(Transform* parent, const std::string& name, const std::string& t
   return theme::MakeLabel(parent, name, text, place, size);
 }
 
-void BuildWorldView() {
+// Where the follow camera stands over the player: 10 units out along the diagonal between
+// +x and +z, 20 units up.
+constexpr glm::vec3 kFollowOffset{7.0710678f, 20.0f, 7.0710678f};
+
+// `focus` is where the player starts: the camera opens on the view it will follow from.
+void BuildWorldView(glm::vec3 focus) {
   GameObject* camera = CreateGameObject("Main Camera");
   camera->tag = "MainCamera";
   camera->AddComponent<Camera>();
-  camera->transform()->position({0.0f, 14.0f, -16.0f});
-  camera->transform()->LookAt({0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
+  camera->transform()->position(focus + kFollowOffset);
+  camera->transform()->LookAt(focus, {0.0f, 1.0f, 0.0f});
 
   GameObject* sun = CreateGameObject("Directional Light");
   sun->AddComponent<Light>();
-  sun->transform()->eulerAngles({50.0f, 30.0f, 0.0f});
+  // Turned to shine from behind the camera, so the wall faces it sees are the lit ones.
+  sun->transform()->eulerAngles({50.0f, 210.0f, 0.0f});
 }
 
 GameObject* BuildToast() {
@@ -157,6 +166,12 @@ void PrepareSelectedLevel(LoadProgress* progress) {
   preparedLevels[map] = std::move(result.level);
 }
 
+glm::vec3 PlayerStartOf(Maps map) {
+  std::lock_guard lock(preparedMutex);
+  const auto found = preparedLevels.find(map);
+  return found == preparedLevels.end() ? glm::vec3(0.0f) : found->second->map.playerStart.position;
+}
+
 // One template per map, indexed by Maps; a map that has not been prepared has none.
 std::vector<Prefab> LevelTemplates() {
   std::vector<Prefab> templates(3);
@@ -164,9 +179,8 @@ std::vector<Prefab> LevelTemplates() {
   for (const auto& [map, prepared] : preparedLevels) {
     const int index = ToInt(map);
     if (index < 0 || index >= static_cast<int>(templates.size())) continue;
-    // SPAWN POINTS HOOK: the level's registry joins the template here, over the level's
-    // enemyPointsContainer, coinPointsContainer and diamondPointsContainer.
-    templates[index] = level::LevelPrefab(prepared);
+    // Each copy of the level carries its own spawn point registry.
+    templates[index] = templates::WithSpawnPoints(level::LevelPrefab(prepared));
   }
   return templates;
 }
@@ -179,7 +193,9 @@ void BuildGameplayScene() {
     for (const std::string& error : preparationErrors) Debug::Log(error);
     preparationErrors.clear();
   }
-  BuildWorldView();
+  BuildWorldView(PlayerStartOf(GameManager::selectedMap));
+  // Kept from the first load on; the copy each later load brings removes itself.
+  sounds::CreateSoundService();
   CreateGameObject("PanelAnimations")->AddComponent<PanelAnimations>();
   BuildToast();
 
@@ -212,12 +228,12 @@ void BuildGameplayScene() {
   hud->SetActive(false);
 
   // Instructions with the goals.
-  GameObject* instructions = theme::MakePanel(root, "instructionsPanel", {1100, 760});
+  GameObject* instructions = theme::MakePanel(root, "instructionsPanel", {1100, 640});
   Transform* instructionsContent = theme::ContentOf(instructions);
   Label(instructionsContent, "Title", "How to win", Place::At({0.5f, 0.0f}, {0, 50}, {900, 90}),
         theme::kFontHeading);
   ui::Text* goals =
-      Label(instructionsContent, "infoText", "", Place::At({0.5f, 0.0f}, {0, 150}, {960, 400}));
+      Label(instructionsContent, "infoText", "", Place::At({0.5f, 0.0f}, {0, 150}, {960, 300}));
   goals->alignment = ui::TextAnchor::UpperLeft;
   Bind(theme::MakeButton(instructionsContent, "LetsStartTheGame", "Let's Go",
                          Place::At({0.5f, 1.0f}, {0, -50}, {420, 120})),
@@ -241,10 +257,10 @@ void BuildGameplayScene() {
   pause->SetActive(false);
 
   // End of the match.
-  GameObject* end = theme::MakePanel(root, "gameEndPanel", {1100, 860});
+  GameObject* end = theme::MakePanel(root, "gameEndPanel", {1100, 780});
   Transform* endContent = theme::ContentOf(end);
   GameObject* victory = Banner(endContent, "vicotryImage", "You Win!", theme::kSuccess);
-  GameObject* lose = Banner(endContent, "loseImage", "Caught!", theme::kDanger);
+  GameObject* lose = Banner(endContent, "loseImage", "You Lose!", theme::kDanger);
   Label(endContent, "Target Caption", "Goal", Place::At({0.5f, 0.0f}, {40, 200}, {200, 60}));
   Label(endContent, "User Caption", "You", Place::At({0.5f, 0.0f}, {260, 200}, {240, 60}));
   const EndLabels coins = EndRow(endContent, "Coins", "targetCoins", "userCoins", 270);
@@ -274,7 +290,11 @@ void BuildGameplayScene() {
   manager->loseImage = lose;
   manager->particleSystem = effect;
 
-  // SPAWNER HOOK: the spawner is created here, after the level and before the set-up.
+  // The spawner wakes after the level (and its registry) and before the set-up starts it.
+  GameObject* spawnerObject = CreateGameObject("SpawnManager");
+  auto* spawner = spawnerObject->AddComponent<SpawnManager>();
+  templates::AssignTemplates(*spawner);
+  spawner->enemyParent = CreateGameObject("Enemies")->transform();
 
   auto* clock = CreateGameObject("Stopwatch")->AddComponent<Stopwatch>();
   clock->timerText = timer;
@@ -290,6 +310,7 @@ void RegisterGameplayScene() {
   // The map file is parsed and its navmesh built here, on the loading thread when the
   // scene loads in the background.
   definition.prepare = [](LoadProgress& progress) -> std::shared_ptr<void> {
+    sounds::Prepare();
     PrepareSelectedLevel(&progress);
     return nullptr;
   };
