@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -18,6 +19,18 @@ bool IsRewardedKind(AdKind kind) {
 std::size_t Index(AdKind kind) { return static_cast<std::size_t>(kind); }
 
 }  // namespace
+
+std::optional<double> ParseFillRate(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+  if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value))
+    return std::nullopt;
+  return value;
+}
 
 AdSimulator::AdSimulator(MainThreadExecutor postToMainThread, EventLog& events,
                          AdSimulatorSettings settings)
@@ -186,6 +199,10 @@ void AdSimulator::NotifyAppState(AppState state) {
     pendingStates_.push_back(state);
   }
   workerWake_.notify_one();
+}
+
+bool AdSimulator::ReportWindowState(AppState state) {
+  return windowState_.Report(state, [this](AppState changed) { NotifyAppState(changed); });
 }
 
 void AdSimulator::WaitForAppStateDelivery() {

@@ -25,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <string_view>
 #include <thread>
 
 #include "platform/services/ads.h"
@@ -38,6 +39,11 @@ struct AdSimulatorSettings {
   double rewardedSeconds = 5.0;       // real seconds a rewarded ad runs to pay its reward
   std::uint32_t seed = 1;             // of the simulator's own random source
 };
+
+// The fill rate of a setting's text ($TOVRANE_AD_FILL_RATE on desktop): a decimal number,
+// blanks around it allowed; nullopt when the text is anything else or not finite. A number
+// outside 0..1 is returned as it is (SetFillRate clamps it).
+std::optional<double> ParseFillRate(std::string_view text);
 
 // What the UI layer should draw for the full-screen ad on top.
 struct AdOverlay {
@@ -108,6 +114,9 @@ class AdSimulator final : public Ads {
 
   // From any thread: queues the state for the worker thread, which calls the listeners.
   void NotifyAppState(AppState state);
+  // What the window layer calls on minimise/restore or focus changes: only a change of
+  // state is notified (see WindowAppState). True when it was.
+  bool ReportWindowState(AppState state);
   // Blocks until every queued app-state notification has been delivered. Not from a listener.
   void WaitForAppStateDelivery();
 
@@ -136,6 +145,7 @@ class AdSimulator final : public Ads {
   BannerState banner_;
   int initializeCount_ = 0;
   AppStateListeners listeners_;
+  WindowAppState windowState_;
 
   // The platform thread that delivers app-state changes.
   std::mutex workerMutex_;

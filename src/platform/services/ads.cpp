@@ -26,6 +26,14 @@ std::string_view NameOf(BannerType type) {
   return type == BannerType::Smart ? "smart" : "standard";
 }
 
+bool WindowAppState::Report(AppState state, const std::function<void(AppState)>& notify) {
+  std::lock_guard lock(mutex_);
+  if (state == current_) return false;
+  current_ = state;
+  if (notify) notify(state);
+  return true;
+}
+
 Ads::ListenerId AppStateListeners::Add(Ads::AppStateListener listener) {
   std::lock_guard lock(mutex_);
   const Ads::ListenerId id = nextId_++;

@@ -5,7 +5,9 @@
 //
 // Threads: every call is made on the main thread, and every callback runs on the main
 // thread, except app-state listeners, which the platform calls on a thread of its own. A
-// listener must not touch the game there: it hands its work to PostToMainThread.
+// listener must not touch the game there: it hands its work to PostToMainThread of the
+// service it subscribed to (the Services getters are for the main thread). A listener
+// stays subscribed until removed, so it must not depend on the component that added it.
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -58,6 +60,20 @@ class Ads {
   // The service's main-thread executor: safe from any thread; the work runs on the main
   // thread during a later frame.
   virtual void PostToMainThread(std::function<void()> work) = 0;
+};
+
+// The app's state as the window last reported it. A phone notifies changes only, and the app
+// starts in the foreground; a desktop window reports more: focus gained when it first shows,
+// and both "focus lost" and "minimised" for one trip away. Thread-safe.
+class WindowAppState {
+ public:
+  // Calls `notify(state)` when `state` differs from the last one reported (the two are done
+  // under one lock, so changes are notified in the order they were reported). True if so.
+  bool Report(AppState state, const std::function<void(AppState)>& notify);
+
+ private:
+  std::mutex mutex_;
+  AppState current_ = AppState::Foreground;
 };
 
 // The listener list both desktop implementations share. Thread-safe.

@@ -105,4 +105,8 @@ void ScriptedAds::NotifyAppState(AppState state) {
   platform.join();
 }
 
+bool ScriptedAds::ReportWindowState(AppState state) {
+  return windowState_.Report(state, [this](AppState changed) { NotifyAppState(changed); });
+}
+
 }  // namespace tov

@@ -42,6 +42,8 @@ class ScriptedAds final : public Ads {
   // Delivers the state to the listeners on a separate thread and returns once they have
   // all been called, so what they posted is queued when this returns.
   void NotifyAppState(AppState state);
+  // The window layer's report: only a change of state is notified (see WindowAppState).
+  bool ReportWindowState(AppState state);
 
   bool BannerVisible() const { return bannerVisible_; }
   int InitializeCount() const { return initializeCount_; }
@@ -58,6 +60,7 @@ class ScriptedAds final : public Ads {
   bool bannerVisible_ = false;
   int initializeCount_ = 0;
   AppStateListeners listeners_;
+  WindowAppState windowState_;
 };
 
 }  // namespace tov

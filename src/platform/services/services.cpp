@@ -1,5 +1,9 @@
 #include "platform/services/services.h"
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/core/log.h"
@@ -19,6 +23,23 @@ struct Registry {
 Registry& TheRegistry() {
   static Registry registry;
   return registry;
+}
+
+// The simulator's settings: $TOVRANE_AD_FILL_RATE, a number from 0 to 1, sets how often an
+// ad is there to show (1 when unset or unreadable).
+AdSimulatorSettings DesktopAdSettings() {
+  AdSimulatorSettings settings;
+  const char* text = std::getenv("TOVRANE_AD_FILL_RATE");
+  if (!text) return settings;
+  if (const std::optional<double> rate = ParseFillRate(text)) {
+    settings.fillRate = *rate;
+  } else {
+    std::string shown;
+    for (const char c : std::string_view(text).substr(0, 40))
+      shown += (c < 0x20 || c == 0x7f) ? '?' : c;
+    Debug::Log("ads: TOVRANE_AD_FILL_RATE \"" + shown + "\" is not a number; using 1");
+  }
+  return settings;
 }
 
 template <typename T, typename Make>
@@ -78,7 +99,7 @@ tov::NativeBridge* Services::InstalledNativeBridge() { return TheRegistry().nati
 Services::Desktop Services::InstallDesktop(MainThreadExecutor post,
                                            std::function<void(const std::string&)> setClipboard) {
   Desktop d;
-  auto ads = std::make_unique<AdSimulator>(post, Events());
+  auto ads = std::make_unique<AdSimulator>(post, Events(), DesktopAdSettings());
   auto analytics = std::make_unique<SqliteAnalytics>(Paths::InDataDir("analytics.db"), &Events());
   DesktopShareSettings settings;
   settings.setClipboard = setClipboard ? std::move(setClipboard) : SystemSetClipboard;

@@ -48,8 +48,9 @@ struct Services {
     DesktopShareSheet* shareSheet = nullptr;  // the UI draws Pending() and calls Answer
     DesktopNativeBridge* nativeBridge = nullptr;
   };
-  // Ads simulator (fill rate 1), analytics in Paths::InDataDir("analytics.db"), the
-  // dialog share sheet and the desktop bridge. An empty clipboard uses SDL's.
+  // Ads simulator (fill rate from $TOVRANE_AD_FILL_RATE, else 1), analytics in
+  // Paths::InDataDir("analytics.db"), the dialog share sheet and the desktop bridge. An empty
+  // clipboard uses SDL's.
   static Desktop InstallDesktop(MainThreadExecutor postToMainThread,
                                 std::function<void(const std::string&)> setClipboard = {});
 

@@ -17,9 +17,9 @@ void NotifyAppState(bool foreground) {
   const AppState state = foreground ? AppState::Foreground : AppState::Background;
   tov::Ads* ads = Services::InstalledAds();
   if (auto* sim = dynamic_cast<AdSimulator*>(ads))
-    sim->NotifyAppState(state);
+    sim->ReportWindowState(state);
   else if (auto* scripted = dynamic_cast<ScriptedAds*>(ads))
-    scripted->NotifyAppState(state);
+    scripted->ReportWindowState(state);
   // Any other service (or none) has no desktop window to hear from.
 }
 

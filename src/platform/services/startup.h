@@ -19,9 +19,10 @@ Services::Desktop StartDesktop();
 // Fields left out of "ads" and "share" keep their last value.
 Services::Scripted WireDriverCommands();
 
-// The window was minimised or restored, or lost or gained focus. Safe from any thread: the
-// installed ads service delivers it to its app-state listeners on a thread of its own, as
-// a phone does; what they hand to the main thread runs at the start of the next frame.
+// The window was minimised or restored, or lost or gained focus. Safe from any thread: when
+// this changes the app's state (it starts in the foreground), the installed ads service
+// delivers the new state to its app-state listeners on a thread of its own, as a phone
+// does; what they hand to the main thread runs at the start of the next frame.
 void NotifyAppState(bool foreground);
 
 // The text of `tovrane --analytics-report`: the data folder's analytics log summarised

@@ -6,12 +6,17 @@
 #include <atomic>
 #include <chrono>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <ostream>
 #include <thread>
 #include <vector>
 
 #include "platform/services/ad_simulator.h"
 #include "platform/services/scripted_ads.h"
+#include "platform/services/services.h"
+#include "platform/services/startup.h"
 #include "services_test_util.h"
 
 namespace tov::testing {
@@ -352,6 +357,58 @@ TEST_F(AdSimulatorTest, DestroyingTheSimulatorDeliversWhatWasQueued) {
   sim_.reset();
   EXPECT_EQ(probe.calls, 5);
 }
+
+// What the window reports and what the game's listeners hear: changes of the app's state
+// only, counted from the foreground the app opens in.
+struct WindowCase {
+  const char* name;
+  std::vector<bool> foreground;     // the window's reports, in order
+  std::vector<AppState> delivered;  // what a listener hears
+};
+
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowStateTest : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(WindowStateTest, OnlyChangesOfTheAppsStateReachTheListeners) {
+  const WindowCase& c = GetParam();
+  for (const bool scripted : {false, true}) {
+    Services::Reset();
+    QueueExecutor queue;
+    std::mutex mutex;
+    std::vector<AppState> heard;
+    std::unique_ptr<Ads> ads;
+    if (scripted)
+      ads = std::make_unique<ScriptedAds>(queue.Executor(), Services::Events());
+    else
+      ads = std::make_unique<AdSimulator>(queue.Executor(), Services::Events());
+    ads->AddAppStateListener([&](AppState state) {
+      std::lock_guard lock(mutex);
+      heard.push_back(state);
+    });
+    auto* sim = dynamic_cast<AdSimulator*>(ads.get());
+    Services::SetAds(std::move(ads));
+    for (const bool foreground : c.foreground) services::NotifyAppState(foreground);
+    if (sim) sim->WaitForAppStateDelivery();
+    {
+      std::lock_guard lock(mutex);
+      EXPECT_EQ(heard, c.delivered) << (scripted ? "scripted ads" : "ad simulator");
+    }
+    Services::Reset();
+  }
+}
+
+using enum AppState;
+INSTANTIATE_TEST_SUITE_P(Reports, WindowStateTest,
+                         ::testing::Values(WindowCase{"FocusAtStartIsNoChange", {true}, {}},
+                                           WindowCase{"FocusLostAndMinimisedIsOneTrip",
+                                                      {false, false, true, true},
+                                                      {Background, Foreground}},
+                                           WindowCase{
+                                               "EveryTripIsHeard",
+                                               {false, true, false, true},
+                                               {Background, Foreground, Background, Foreground}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- scripted double ----
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/core/log.h"
 #include "platform/services/app_info.h"
 #include "platform/services/native_bridge.h"
 #include "platform/services/services.h"
@@ -63,6 +64,34 @@ TEST_F(DataDirTest, TheDesktopSetIsInstalledAndEachServiceCanBeReplaced) {
   ASSERT_TRUE(rows);
   EXPECT_TRUE(rows->empty()) << "the replaced log no longer receives events";
   EXPECT_EQ(Services::Events().OfKind("progression").size(), 1u);
+}
+
+TEST_F(DataDirTest, TheDesktopAdsFillRateComesFromItsSetting) {
+  struct Case {
+    const char* setting;  // nullptr: unset
+    double fillRate;
+    bool logged;
+  };
+  const Case cases[] = {
+      {nullptr, 1.0, false}, {"0.25", 0.25, false}, {" 0 ", 0.0, false}, {"1.5", 1.0, true},
+      {"-1", 0.0, true},     {"", 1.0, true},       {"half", 1.0, true}, {"0.5x", 1.0, true},
+      {"nan", 1.0, true},    {"1e-1", 1.0, true},
+  };
+  for (const Case& c : cases) {
+    if (c.setting)
+      ::setenv("TOVRANE_AD_FILL_RATE", c.setting, 1);
+    else
+      ::unsetenv("TOVRANE_AD_FILL_RATE");
+    const std::size_t before = Debug::LineCount();
+    const Services::Desktop desktop = Services::InstallDesktop(RunInline);
+    EXPECT_DOUBLE_EQ(desktop.ads->FillRate(), c.fillRate) << (c.setting ? c.setting : "unset");
+    bool logged = false;
+    for (const std::string& line : Debug::Lines(before))
+      logged = logged || line.find("ads:") != std::string::npos;
+    EXPECT_EQ(logged, c.logged) << (c.setting ? c.setting : "unset");
+    Services::Reset();
+  }
+  ::unsetenv("TOVRANE_AD_FILL_RATE");
 }
 
 TEST_F(DataDirTest, TheAnalyticsReportSummarisesTheDataFoldersLog) {
