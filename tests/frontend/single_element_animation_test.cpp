@@ -23,11 +23,13 @@ TEST(SingleElementAnimation, AScaleElementPopsAtOnceWhateverItsDelay) {
   test::TestWorld world;
   auto* element = Element(SingleElementAnimation::AnimationType::Scale, glm::vec3(0.2f), 2.0f);
   element->transform()->localScale(glm::vec3(1.5f));
-  world.Step();  // starts: the scale jumps to the amount and begins to grow back
-  const float first = element->transform()->localScale().x;
-  EXPECT_GE(first, 0.2f);
-  EXPECT_LT(first, 1.5f);
-  world.StepSeconds(SingleElementAnimation::kScaleSeconds);
+  // The pop always takes 0.25 s (15 frames), whatever the rotation time says.
+  element->time = 2.0f;
+  world.Step();  // starts: the scale jumps to the amount and grows back a frame's worth
+  EXPECT_NEAR(element->transform()->localScale().x, 0.2f + 1.3f / 15.0f, 1e-4f);
+  world.Step(13);
+  EXPECT_LT(element->transform()->localScale().x, 1.5f);
+  world.Step(1);
   EXPECT_EQ(element->transform()->localScale(), glm::vec3(1.5f));
 }
 

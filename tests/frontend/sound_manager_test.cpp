@@ -67,6 +67,14 @@ TEST(SoundManager, WithSoundOffNothingPlaysAtAll) {
   EXPECT_TRUE(stage.service->backgroundAudioSource->isPlaying());
   EXPECT_FALSE(stage.service->audioSource->isPlaying());
   EXPECT_EQ(Audio::mixer().PlayingCount(), 1);
+
+  // The switch is read at every cue, not remembered from the start.
+  stage.service->PlaySound(Type::Coin);
+  EXPECT_TRUE(stage.service->audioSource->isPlaying());
+  GlobalValues::isMusicOn(false);
+  stage.service->PlaySound(Type::Diamond);
+  EXPECT_TRUE(CueObjects().empty());
+  EXPECT_EQ(stage.service->audioSource->clip, stage.service->coin);
 }
 
 TEST(SoundManager, CuesInOneFrameShareNothingAndTemporarySourcesRemoveThemselves) {
@@ -132,10 +140,17 @@ TEST(SoundManager, OneServiceAndOneMusicSourceSurviveReloads) {
     CreateGameObject("Scene Content");
   });
   stage.world.Step();
+  // A cue still sounding on a temporary source goes with the scene it was played in.
+  stage.service->PlaySound(Type::Coin);
+  stage.service->PlaySound(Type::Diamond);
+  ASSERT_EQ(CueObjects().size(), 1u);
+  Ref<GameObject> temporary(CueObjects().front());
   for (int load = 0; load < 2; ++load) {
     SceneManager::LoadScene("Sound Reload Scene");
     stage.world.Step(2);
   }
+  EXPECT_FALSE(temporary);       // well before its clip would have ended
+  stage.world.StepSeconds(0.3);  // the main source's cue ends too
   const std::vector<SoundManager*> services = FindObjectsOfType<SoundManager>(true);
   ASSERT_EQ(services.size(), 1u);
   EXPECT_EQ(services.front(), stage.service);

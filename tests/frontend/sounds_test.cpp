@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <set>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ float EdgeLevel(const AudioClip& clip) {
 }
 
 TEST(Sounds, EveryCueIsItsOwnShortCleanClip) {
-  std::set<const AudioClip*> seen;
+  std::set<std::vector<float>> distinct;  // by their samples: no two cues are the same sound
   for (int t = 0; t <= 11; ++t) {
     SCOPED_TRACE(t);
     AudioClipPtr clip = sounds::Cue(static_cast<Type>(t));
@@ -27,9 +28,9 @@ TEST(Sounds, EveryCueIsItsOwnShortCleanClip) {
     EXPECT_GT(clip->Peak(), 0.05f);
     EXPECT_LE(clip->Peak(), Synth::kMaxPeak + 1e-6f);
     EXPECT_LT(EdgeLevel(*clip), 0.01f);  // no click at either end
-    seen.insert(clip.get());
+    distinct.insert(clip->Samples());
   }
-  EXPECT_EQ(seen.size(), 12u);
+  EXPECT_EQ(distinct.size(), 12u);
   EXPECT_EQ(sounds::Cue(static_cast<Type>(12)), nullptr);
 }
 

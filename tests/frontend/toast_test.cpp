@@ -79,6 +79,37 @@ TEST(Toast, FadesInTwentyStepsHoldsAndFadesOutInRealTime) {
   EXPECT_EQ(stage.label->text, "Coming Soon !!");
 }
 
+// At a high frame rate a fade step still waits a hundredth of a second: frames alone do not
+// make the fade faster than 0.2 s.
+TEST(Toast, FadeStepsLastAHundredthOfASecondAtHighFrameRates) {
+  ToastStage stage;
+  constexpr double kFast = 0.004;
+  Toast::Show("Coming Soon !!", 1);
+  double inSeconds = 0.0;
+  while (stage.group->alpha() < 1.0f && inSeconds < 2.0) {
+    stage.world.Step(1, kFast);
+    inSeconds += kFast;
+  }
+  // The first step comes with Show; nineteen waits of at least 0.01 s bring the rest.
+  EXPECT_GE(inSeconds, 19 * 0.01 - 1e-9);
+  EXPECT_LE(inSeconds, 19 * 3 * kFast + 1e-9);
+  double heldSeconds = 0.0;
+  while (stage.group->alpha() == 1.0f && heldSeconds < 3.0) {
+    stage.world.Step(1, kFast);
+    heldSeconds += kFast;
+  }
+  // The hold, and the last fade-in step's own wait before it.
+  EXPECT_GE(heldSeconds, 1.0 - 1e-9);
+  EXPECT_LE(heldSeconds, 1.0 + 0.01 + 2 * kFast + 1e-9);
+  double outSeconds = kFast;  // the frame of the first step down
+  while (stage.group->alpha() > 0.0f && outSeconds < 2.0) {
+    stage.world.Step(1, kFast);
+    outSeconds += kFast;
+  }
+  EXPECT_GE(outSeconds, 19 * 0.01 - 1e-9);
+  EXPECT_LE(outSeconds, 20 * 3 * kFast + 1e-9);
+}
+
 TEST(Toast, ASecondToastReplacesTheFirstAtOnce) {
   ToastStage stage;
   Toast::Show("You Don't Have Enough Coins", 1);

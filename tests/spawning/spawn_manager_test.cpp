@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/engine.h"
+#include "platform/tween/ease.h"
 #include "support/test_world.h"
 
 namespace tov {
@@ -123,12 +124,14 @@ TEST(SpawnManager, CoinsGrowFromNothingDiamondsAppearAtFullSize) {
   ASSERT_TRUE(coin && diamond);
   EXPECT_EQ(coin->transform()->localScale(), glm::vec3(0.0f));
   EXPECT_EQ(diamond->transform()->localScale(), glm::vec3(2.0f));
-  stage.world.Step(3);  // 0.05 s: part of the way
-  const float partWay = coin->transform()->localScale().x;
-  EXPECT_GT(partWay, 0.0f);
-  EXPECT_LT(partWay, 2.0f);
-  stage.world.StepSeconds(0.2);
+  // A fifth of a second on the ease-out exponential curve: most of the growth comes first.
+  stage.world.Step(3);  // a quarter of the way in time
+  EXPECT_NEAR(coin->transform()->localScale().x, 2.0f * Evaluate(Ease::OutExpo, 0.25f), 1e-4f);
+  stage.world.Step(8);  // one frame short of 0.2 s
+  EXPECT_LT(coin->transform()->localScale().x, 2.0f);
+  stage.world.Step(1);
   EXPECT_EQ(coin->transform()->localScale(), glm::vec3(2.0f));
+  EXPECT_EQ(diamond->transform()->localScale(), glm::vec3(2.0f));
 }
 
 TEST(SpawnManager, CountsAreReadAgainAtEveryStep) {
