@@ -46,11 +46,13 @@ ModeManager::Amounts ModeManager::GetCurrencyAmount(DifficultyLevel difficulty) 
 
 ModeManager::Amounts ModeManager::AmountsFor(const PointTotals& totals,
                                              DifficultyLevel difficulty) {
-  int a = 3 - ToInt(difficulty);
-  if (difficulty != DifficultyLevel::Easy && difficulty != DifficultyLevel::Medium &&
-      difficulty != DifficultyLevel::Hard) {
-    Debug::Log("Wrong Input");
-    a = 3;
+  // Checked before any arithmetic: an arbitrary stored value must not overflow.
+  int a = 3;
+  switch (difficulty) {
+    case DifficultyLevel::Easy:
+    case DifficultyLevel::Medium:
+    case DifficultyLevel::Hard: a = 3 - ToInt(difficulty); break;
+    default: Debug::Log("Wrong Input"); break;
   }
   Amounts amounts;
   amounts.coins = totals.coins / a;

@@ -144,10 +144,12 @@ TEST_F(GameplayDrive, PlayPauseEndOnTimeRestartAndGoHome) {
   EXPECT_EQ(Text("userDiamonds"), "0");
   Step(60);
   EXPECT_EQ(Text("timerText"), shown);  // the clock stopped with the match
-  const std::string outcome = Progressions().back()["status"];
-  EXPECT_EQ(Active("vicotryImage"), outcome == "Complete");
-  EXPECT_EQ(Active("loseImage"), outcome == "Fail");
-  EXPECT_EQ(Active("particleSystem"), outcome == "Complete");
+  // Nothing was collected, so reaching the time goal lost the match.
+  EXPECT_EQ(Progressions().back(),
+            (Json{{"kind", "progression"}, {"status", "Fail"}, {"name", "LevelSeek"}}));
+  EXPECT_FALSE(Active("vicotryImage"));
+  EXPECT_TRUE(Active("loseImage"));
+  EXPECT_FALSE(Active("particleSystem"));
   EXPECT_FALSE(Events("ad").empty());
   EXPECT_EQ(Events("ad").back()["type"], "interstitial");
 
@@ -192,6 +194,33 @@ TEST_F(GameplayDrive, PlayPauseEndOnTimeRestartAndGoHome) {
   EXPECT_TRUE(Click({{"name", "Play"}}));
   Step(1);
   EXPECT_EQ(Scene(), "Gameplay");
+}
+
+// A level that yields no goal plays on the scene's own records: nothing to collect counts
+// as met from the start, so the scene's one-minute time record ends the match won.
+TEST_F(GameplayDrive, ALevelWithoutGoalsPlaysOnTheScenesRecords) {
+  GameManager::selectedMap = Maps::PlayGround;  // no map file: no level, no spawn points
+  SceneManager::LoadScene("Gameplay");
+  Step(1);
+  ASSERT_EQ(Scene(), "Gameplay");
+  const std::string goals = Text("infoText");
+  EXPECT_EQ(GoalNumber(goals, kCoinsGoal), 0) << goals;
+  EXPECT_EQ(GoalNumber(goals, kDiamondsGoal), 0) << goals;
+
+  Step(20);  // the instructions panel opens
+  EXPECT_TRUE(Click({{"name", "LetsStartTheGame"}}));
+  Step(59 * 60);
+  EXPECT_FALSE(Active("gameEndPanel"));
+  for (int i = 0; i < 120 && !Active("gameEndPanel"); ++i) Step(1);
+  ASSERT_TRUE(Active("gameEndPanel"));
+  EXPECT_TRUE(Active("vicotryImage"));
+  EXPECT_FALSE(Active("loseImage"));
+  EXPECT_EQ(Progressions().back(),
+            (Json{{"kind", "progression"}, {"status", "Complete"}, {"name", "LevelSeek"}}));
+  const std::pair<const char*, const char*> labels[] = {
+      {"targetCoins", "0"},  {"userCoins", "0"},  {"targetDiamonds", "0"},
+      {"userDiamonds", "0"}, {"targetTime", "1"}, {"userTime", "01 : 00"}};
+  for (auto [name, text] : labels) EXPECT_EQ(Text(name), text) << name;
 }
 
 // Each map's level spawns as many coins, diamonds and enemies as the goals ask for, each

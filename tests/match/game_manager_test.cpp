@@ -35,7 +35,8 @@ struct GameManagerTest : ::testing::Test {
 
   void SetUp() override {
     ModeManager::gameMode = GameMode::Hide;
-    stage.world.Step();  // Start: instructions open, the world held
+    Time::timeScale = 0;  // as a restart from the pause panel leaves it
+    stage.world.Step();   // Start: instructions open, the world held
   }
   void Started() {
     gm.LetsStartTheGame();
@@ -55,6 +56,7 @@ TEST_F(GameManagerTest, StartingRunsTheClockAndSwapsThePanels) {
   gm.coinsProgress->fillAmount(0.7f);
   gm.LetsStartTheGame();
   EXPECT_EQ(MatchStage::Calls(), std::vector<Json>{MatchStage::Progression("Start", "LevelHide")});
+  EXPECT_EQ(MatchStage::Cues(), std::vector<std::string>{"ButtonClick"});
   EXPECT_TRUE(stage.clock->running);
   EXPECT_FALSE(PlayerMovement::isGameEnded);
   EXPECT_EQ(gm.coinsProgress->fillAmount(), 0.0f);
@@ -123,6 +125,7 @@ TEST(GameManagerOutcome, OutcomeTableRowByRow) {
     s.world.Step();
     m.LetsStartTheGame();
     Services::Events().Clear();
+    const std::size_t cuesBefore = MatchStage::Cues().size();
     BroadcastLog broadcasts;
     m.coinObjective = row.coins;
     m.diamondsObjective = row.diamonds;
@@ -137,6 +140,10 @@ TEST(GameManagerOutcome, OutcomeTableRowByRow) {
     if (row.fail) expected.push_back(MatchStage::Progression("Fail", "LevelHide"));
     if (row.ended) expected.push_back(MatchStage::Interstitial());
     EXPECT_EQ(MatchStage::Calls(), expected);
+    std::vector<std::string> cues;
+    if (row.complete) cues.push_back("GameCompletion");
+    if (row.fail) cues.push_back("GameLose");
+    EXPECT_EQ(MatchStage::Cues(cuesBefore), cues);
     EXPECT_EQ(PlayerMovement::isGameEnded, row.ended);
     EXPECT_EQ(MatchStage::Find("gameEndPanel")->activeSelf(), row.ended);
     EXPECT_EQ(MatchStage::Find("particleSystem")->activeSelf(), row.complete);
@@ -236,7 +243,9 @@ TEST_F(GameManagerTest, PauseHoldsGameTimeAndTheClock) {
   gm.timeObjective = Objective{0, 10};
   Started();
   stage.world.StepSeconds(3);
+  const std::size_t cuesBefore = MatchStage::Cues().size();
   gm.PauseGame(true);
+  EXPECT_EQ(MatchStage::Cues(cuesBefore), std::vector<std::string>{"ButtonClick"});
   EXPECT_EQ(Time::timeScale, 0.0f);
   EXPECT_TRUE(MatchStage::Find("pausePanel")->activeSelf());
   const float at = stage.clock->GetRawElapsedTime();
@@ -247,7 +256,9 @@ TEST_F(GameManagerTest, PauseHoldsGameTimeAndTheClock) {
   // The panel pops up in real time although game time stands still.
   EXPECT_FLOAT_EQ(MatchStage::Find("pausePanel")->transform()->GetChild(0)->localScale().x, 1.0f);
 
+  const std::size_t cuesBeforeResume = MatchStage::Cues().size();
   gm.PauseGame(false);
+  EXPECT_EQ(MatchStage::Cues(cuesBeforeResume), std::vector<std::string>{"ButtonClick"});
   EXPECT_EQ(Time::timeScale, 1.0f);
   stage.world.StepSeconds(1);
   EXPECT_FALSE(MatchStage::Find("pausePanel")->activeSelf());
@@ -259,7 +270,9 @@ TEST_F(GameManagerTest, RestartSendsTheDesignEventAndReloadsGameplay) {
   int built = 0;
   SceneManager::Register("Gameplay", [&built] { ++built; });
   Started();
+  const std::size_t cuesBefore = MatchStage::Cues().size();
   gm.RestartGame();
+  EXPECT_EQ(MatchStage::Cues(cuesBefore), std::vector<std::string>{"ButtonClick"});
   const std::string name = std::string(AppInfo::DisplayName()) + ":" +
                            std::string(AppInfo::Version()) + ":Restart:Restart Game";
   EXPECT_EQ(MatchStage::Calls(), (std::vector<Json>{{{"kind", "design"}, {"name", name}}}));
@@ -272,7 +285,9 @@ TEST_F(GameManagerTest, HomeFailsTheMatchLoadsHomeAndRequestsAnAdvert) {
   SceneManager::Register("Home Scene", [] { CreateGameObject("home marker"); });
   ModeManager::gameMode = GameMode::CoinCollection;
   Started();
+  const std::size_t cuesBefore = MatchStage::Cues().size();
   gm.GoToHome();
+  EXPECT_EQ(MatchStage::Cues(cuesBefore), std::vector<std::string>{"ButtonClick"});
   EXPECT_EQ(MatchStage::Calls(),
             (std::vector<Json>{MatchStage::Progression("Fail", "LevelCoinCollection"),
                                MatchStage::Interstitial()}));

@@ -1,13 +1,14 @@
 #pragma once
 // A headless gameplay stage for the match components: a game manager with its panels,
-// labels and bars, a clock, the panel animator, and recording doubles for the ads and
-// analytics services.
+// labels and bars, a clock, the panel animator, a sound service whose cues can be read
+// back, and recording doubles for the ads and analytics services.
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "frontend/panel_animations.h"
+#include "frontend/sound_manager.h"
 #include "match/game_manager.h"
 #include "match/stopwatch.h"
 #include "platform/core/engine.h"
@@ -34,6 +35,15 @@ class MatchStage {
     PlayerMovement::isGameEnded = false;
 
     CreateGameObject("PanelAnimations")->AddComponent<PanelAnimations>();
+    {
+      // Without a main source every cue plays on a source of its own, so the cue sources
+      // list the cues in the order they were played.
+      ConstructionScope scope;
+      auto* sound = CreateGameObject("SoundManager")->AddComponent<SoundManager>();
+      sound->gameCompletion = Clip("GameCompletion");
+      sound->gameLose = Clip("GameLose");
+      sound->buttonClick = Clip("ButtonClick");
+    }
     GameObject* holder = CreateGameObject("GameManager");
     manager = holder->AddComponent<GameManager>();
     manager->instructionsPanel = Panel("instructionsPanel");
@@ -75,12 +85,28 @@ class MatchStage {
     return {{"kind", "ad"}, {"type", "interstitial"}, {"available", true}};
   }
 
+  // The cues played so far, by clip name; `since` skips the first ones.
+  static std::vector<std::string> Cues(std::size_t since = 0) {
+    std::vector<std::string> out;
+    for (GameObject* go : World::Get().HierarchyOrder()) {
+      if (go->name != "Cue Source") continue;
+      auto* source = go->GetComponent<AudioSource>();
+      if (source && source->clip) out.push_back(source->clip->Name());
+    }
+    if (since >= out.size()) return {};
+    return {out.begin() + static_cast<std::ptrdiff_t>(since), out.end()};
+  }
+
   static GameObject* Find(const std::string& name) { return FindAnyObject(name); }
   static std::string TextOf(const std::string& name) {
     return Find(name)->GetComponent<ui::Text>()->text;
   }
 
  private:
+  // Long enough to outlast the frames a test steps after a cue.
+  static AudioClipPtr Clip(const std::string& name) {
+    return MakeClip(name, std::vector<float>(AudioClip::kDefaultSampleRate * 2, 0.0f));
+  }
   static GameObject* Panel(const std::string& name) {
     GameObject* panel = CreateGameObject(name);
     CreateGameObject("Content", panel->transform());

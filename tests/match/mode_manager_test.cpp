@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "economy/pref_keys.h"
@@ -112,6 +113,8 @@ TEST(ModeManagerAmounts, TableAndWorkedExample) {
       {{6, 60, 9}, 1, 30, 4, 2, 3, 5},
       {{6, 60, 9}, 2, 60, 9, 5, 6, 6},
       {{6, 60, 9}, 5, 20, 3, 1, 2, 4},  // outside the range: as Easy
+      {{6, 60, 9}, -1, 20, 3, 1, 2, 4},
+      {{6, 60, 9}, std::numeric_limits<int>::min(), 20, 3, 1, 2, 4},
       // A minute needs 12 coins; fewer points than the divisor give nothing.
       {{2, 35, 2}, 0, 11, 0, 0, 0, 4},
       {{2, 36, 2}, 0, 12, 0, 1, 0, 4},
@@ -130,7 +133,7 @@ TEST(ModeManagerAmounts, TableAndWorkedExample) {
     EXPECT_EQ(a.time, row.minutes);
     EXPECT_EQ(a.enemies, row.enemies);
     EXPECT_EQ(a.closeDistance, row.closeDistance);
-    EXPECT_EQ(Debug::Contains("Wrong Input"), row.difficulty > 2);
+    EXPECT_EQ(Debug::Contains("Wrong Input"), row.difficulty < 0 || row.difficulty > 2);
   }
 }
 

@@ -134,11 +134,11 @@ GameObject* BuildWinEffect(Transform* parent) {
 }
 
 // The scene's objective records: a level whose points give no coin, diamond or time goal
-// keeps these. The agents record is reached from the start, and a match without a time
-// goal of its own still ends after one minute.
+// keeps these. Nothing to collect and the agents goal are reached from the start, and a
+// match without a time goal of its own still ends after one minute.
 void SceneObjectives(GameManager& manager) {
-  manager.coinObjective.reset();
-  manager.diamondsObjective.reset();
+  manager.coinObjective = Objective{0, 0};
+  manager.diamondsObjective = Objective{0, 0};
   manager.timeObjective = Objective{0, 1};
   manager.agentObjective = Objective{0, 0};
 }
