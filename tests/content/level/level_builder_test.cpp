@@ -65,14 +65,14 @@ TEST_F(LevelBuilder, BuildsTheTreeWithLayersNamesAndComponents) {
   ASSERT_EQ(props->childCount(), static_cast<int>(map.props.size()));
   for (int i = 0; i < props->childCount(); ++i) {
     GameObject* go = props->GetChild(i)->gameObject();
-    const PropSpec& spec = map.props[static_cast<std::size_t>(i)];
-    EXPECT_EQ(go->name, spec.kind);
+    const PropSpec& prop = map.props[static_cast<std::size_t>(i)];
+    EXPECT_EQ(go->name, prop.kind);
     EXPECT_EQ(go->layer, LayerMask::NameToLayer("Shapes")) << go->name;
     EXPECT_NE(go->GetComponent<Collider>(), nullptr) << go->name;
     auto* filter = go->GetComponent<MeshFilter>();
     ASSERT_TRUE(filter && filter->mesh) << go->name;
     EXPECT_FALSE(filter->mesh->Vertices().empty()) << go->name;
-    EXPECT_EQ(go->transform()->position(), spec.position);
+    EXPECT_EQ(go->transform()->position(), prop.position);
   }
 
   // Spawn containers: one child per enemy point, each with its own route.
