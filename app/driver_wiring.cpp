@@ -74,6 +74,8 @@ void WireInterface() {
   });
 }
 
+int pendingScreenshots = 0;  // asked for, not yet written
+
 void WireScreenshot(bool windowed) {
   Driver::RegisterCommand("screenshot", [windowed](const Json& req) {
     if (!windowed || !Graphics::HasWindow())
@@ -83,7 +85,9 @@ void WireScreenshot(bool windowed) {
     std::filesystem::path path = req["file"].get<std::string>();
     if (path.is_relative()) path = std::filesystem::path(Paths::DataDir()) / path;
     std::string target = path.string();
+    ++pendingScreenshots;
     Graphics::RequestCapture([target](const Image& frame) {
+      --pendingScreenshots;
       if (!WritePng(target, frame)) Debug::Log("Could not write the screenshot " + target);
     });
     return Json{{"ok", true}, {"file", target}, {"note", "written at the end of the next frame"}};
@@ -100,6 +104,8 @@ void WireDriver(bool windowed) {
   WireScreenshot(windowed);
   services::WireDriverCommands();  // scripted ads and share sheet, "ads", "share", "events"
 }
+
+bool ScreenshotPending() { return pendingScreenshots > 0; }
 
 void NotifyAppState(bool foreground) { services::NotifyAppState(foreground); }
 

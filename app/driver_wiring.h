@@ -5,6 +5,8 @@
 namespace tov::app {
 
 void WireDriver(bool windowed);
+// A "screenshot" was asked for and its frame has not been drawn yet.
+bool ScreenshotPending();
 // Minimise/restore and focus changes, as a phone's app-state notification.
 void NotifyAppState(bool foreground);
 

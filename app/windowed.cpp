@@ -139,6 +139,11 @@ bool RunWindowed(const Options& options, std::string* error) {
       input.Pump();
       std::this_thread::sleep_for(std::chrono::milliseconds(4));
     }
+    // A screenshot asked for just before the end still gets its frame.
+    if (ScreenshotPending()) {
+      world.Step(Driver::kFrameStep);
+      window->Swap();
+    }
   } else {
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
