@@ -221,6 +221,25 @@ class Mover {
     return pos;
   }
 
+  // A short ray straight down past whatever the character carries (its own group).
+  bool ProbeDown(glm::vec3 origin, float length, RayHit& hit) const {
+    float travelled = 0.0f;
+    for (int i = 0; i < 4; ++i) {
+      if (!impl_.RaycastUnit(origin, -kUp, length - travelled, mask_, true, ignore_, hit))
+        return false;
+      if (!impl_.SameBody(hit.body.value, ignore_)) {
+        hit.distance += travelled;
+        return true;
+      }
+      // Rays leave a solid they start in, so from just past this hit the next one is new.
+      const float step = hit.distance + 1e-4f;
+      travelled += step;
+      origin -= kUp * step;
+      if (travelled >= length) return false;
+    }
+    return false;
+  }
+
   // A steep contact can be the rim of a walkable ledge rather than a slope: look just
   // past the contact, straight down, for walkable ground no higher than a step.
   bool OnWalkableEdge(const SweepHit& landing, const glm::vec3& pos, const glm::vec3& start) const {
@@ -230,7 +249,7 @@ class Mover {
     away /= len;
     const glm::vec3 origin = landing.point + away * 0.02f + kUp * 0.05f;
     RayHit hit;
-    if (!impl_.RaycastUnit(origin, -kUp, 0.1f, mask_, true, ignore_, hit)) return false;
+    if (!ProbeDown(origin, 0.1f, hit)) return false;
     const float startFoot = start.y - p_.height * 0.5f;
     return hit.normal.y >= cosLimit_ && hit.point.y <= startFoot + p_.stepOffset + 0.01f;
   }
@@ -246,7 +265,7 @@ class Mover {
     away /= len;
     const glm::vec3 origin = landing.point + away * 0.02f + kUp * 0.05f;
     RayHit hit;
-    if (!impl_.RaycastUnit(origin, -kUp, 0.1f, mask_, true, ignore_, hit)) return true;
+    if (!ProbeDown(origin, 0.1f, hit)) return true;
     return glm::dot(hit.normal, landing.normal) < 0.999f;
   }
 

@@ -1,7 +1,12 @@
 #pragma once
 // Collider components. A collider mirrors its object into the physics world while it is
 // active and enabled: its shape is placed by the object's transform (position, rotation
-// and lossy scale) and it sits on the object's layer.
+// and lossy scale) and it sits on the object's layer. An object scaled to nothing (0, 0, 0)
+// has no collider in effect until it grows again.
+//
+// Colliders on an object that carries a CharacterController or Rigidbody, or on its
+// children, are parts of that one body: they never report trigger contacts with each other,
+// and the character's own moves pass through them (a prop carried under the player).
 //
 // The mirror is refreshed at every fixed step and before every query. Moves, layer
 // changes and new field values are picked up then; a changed size, radius or mesh keeps
@@ -51,6 +56,7 @@ class Collider : public Behaviour {
   int syncedLayer_ = 0;
   bool syncedTrigger_ = false;
   bool movingBody_ = false;  // the object or a parent carries a Rigidbody/CharacterController
+  std::uint64_t group_ = 0;  // PhysicsSystem::BodyGroup when last looked at
   bool mobile_ = false;      // kept out of the static ray tree (moving body, or has moved)
   std::uint64_t movingEpoch_ = 0;
   std::int64_t enteredFrame_ = 0;

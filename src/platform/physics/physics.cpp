@@ -58,16 +58,31 @@ void PhysicsSystem::EnsureRegistered() {
   World::AddResetHook("physics", [] { Get().Reset(); });
 }
 
-bool PhysicsSystem::IsMovingBody(const Collider& c) const {
+std::uint64_t PhysicsSystem::BodyGroup(const Collider& c) const {
   for (const Transform* t = c.transform(); t; t = t->parent()) {
     for (const auto& comp : t->gameObject()->components()) {
       if (comp->isBeingDestroyed()) continue;
-      if (dynamic_cast<const Rigidbody*>(comp.get()) && comp->isActiveAndEnabled()) return true;
-      if (auto* cc = dynamic_cast<const CharacterController*>(comp.get()); cc && cc->inWorld())
-        return true;
+      const bool carries =
+          (dynamic_cast<const Rigidbody*>(comp.get()) && comp->isActiveAndEnabled()) ||
+          (dynamic_cast<const CharacterController*>(comp.get()) &&
+           static_cast<const CharacterController*>(comp.get())->inWorld());
+      // Colliders under one carrier are parts of one body; any stable unique value of the
+      // carrier serves, and it is looked up again whenever carriers come or go.
+      if (carries) return reinterpret_cast<std::uintptr_t>(t->gameObject());
     }
   }
-  return false;
+  return 0;
+}
+
+void PhysicsSystem::UpdateBody(Collider& c) {
+  c.movingEpoch_ = movingEpoch_;
+  const std::uint64_t group = BodyGroup(c);
+  c.movingBody_ = group != 0;
+  if (group != c.group_) {
+    c.group_ = group;
+    world_->SetGroup(c.body_, group);
+  }
+  if (c.movingBody_) MakeMobile(c);
 }
 
 void PhysicsSystem::MakeMobile(Collider& c) {
@@ -101,14 +116,13 @@ void PhysicsSystem::Register(Collider& c) {
   c.syncedVersion_ = t->worldVersion();
   c.syncedLayer_ = go->layer;
   c.syncedTrigger_ = c.isTrigger;
-  c.movingBody_ = IsMovingBody(c);
-  c.movingEpoch_ = movingEpoch_;
   c.enteredFrame_ = Time::frameCount;
   c.mobile_ = false;
+  c.group_ = 0;
   if (byBody_.size() < c.body_.value) byBody_.resize(c.body_.value, nullptr);
   byBody_[c.body_.value - 1] = &c;
   colliders_.push_back(&c);
-  if (c.movingBody_) MakeMobile(c);
+  UpdateBody(c);
 }
 
 void PhysicsSystem::Unregister(Collider& c, bool reportExits) {
@@ -166,11 +180,7 @@ void PhysicsSystem::SyncOne(Collider& c) {
     world_->SetTrigger(c.body_, c.isTrigger);
   }
   const std::uint64_t version = t->worldVersion();
-  if (c.movingEpoch_ != movingEpoch_ || version != c.syncedVersion_) {
-    c.movingEpoch_ = movingEpoch_;
-    c.movingBody_ = IsMovingBody(c);
-    if (c.movingBody_) MakeMobile(c);
-  }
+  if (c.movingEpoch_ != movingEpoch_ || version != c.syncedVersion_) UpdateBody(c);
   if (c.ShapeChanged()) {
     world_->SetShape(c.body_, c.Shape());
     c.ShapeSynced();

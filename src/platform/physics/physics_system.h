@@ -50,7 +50,11 @@ class PhysicsSystem {
 
   PhysicsSystem();
   void EnsureRegistered();
-  bool IsMovingBody(const Collider& c) const;
+  bool IsMovingBody(const Collider& c) const { return BodyGroup(c) != 0; }
+  // The moving body the collider is part of: its nearest object (itself or a parent) that
+  // carries a Rigidbody or a CharacterController, as a group id; 0 when there is none.
+  std::uint64_t BodyGroup(const Collider& c) const;
+  void UpdateBody(Collider& c);
   void MakeMobile(Collider& c);
   void Deliver(TriggerPhase phase, Collider& trigger, Collider& other);
   static void Send(TriggerPhase phase, Component& receiver, Collider& other);

@@ -50,7 +50,8 @@ struct BodyDesc {
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
   // Lossy scale: exact on boxes and meshes; a sphere's radius scales by the largest
   // absolute component; a capsule's radius by the larger of its two cross-axis components
-  // and its height by its axis component.
+  // and its height by its axis component. Scaled to nothing (0 on every axis), the body
+  // takes part in no query and no contact until it grows again.
   glm::vec3 scale{1.0f};
   int layer = 0;  // 0..31
   bool isTrigger = false;

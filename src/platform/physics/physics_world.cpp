@@ -148,6 +148,10 @@ std::pair<float, float> CapsuleDims(const BodyDesc& d) {
   return {r, std::max(0.0f, h * 0.5f - r)};
 }
 
+// Enabled and not scaled to nothing. A body shrunk to a point (a pickup tweened away)
+// takes part in no query and no contact until it grows again.
+bool Present(const BodyDesc& d) { return d.enabled && d.scale != glm::vec3(0.0f); }
+
 glm::vec3 MeshVertex(const BodyDesc& d, const glm::vec3& v) {
   return d.position + d.rotation * (d.scale * v);
 }
@@ -238,7 +242,7 @@ void PhysicsWorld::Impl::BuildPrims(PhysicsBody& body) {
   p.body = body.id.value;
   p.layerBit = LayerBit(d.layer);
   p.trigger = d.isTrigger;
-  p.enabled = d.enabled;
+  p.enabled = Present(d);
   const Placement place = Place(d);
   switch (d.shape.kind) {
     case ShapeKind::Box:
@@ -309,7 +313,7 @@ void PhysicsWorld::Impl::PatchFlags(const PhysicsBody& body) {
   }
   // Flags do not move bounds: patch the built static tree in place instead of rebuilding.
   staticTree.SetBodyFlags(body.id.value, LayerBit(body.desc.layer), body.desc.isTrigger,
-                          body.desc.enabled);
+                          Present(body.desc));
 }
 
 void PhysicsWorld::Impl::RefreshTrees() const {
@@ -324,7 +328,7 @@ void PhysicsWorld::Impl::RefreshTrees() const {
   if (movingDirty) {
     prims.clear();
     for (const auto& body : bodies)
-      if (body && !body->inStaticTree && body->desc.enabled)
+      if (body && !body->inStaticTree && Present(body->desc))
         prims.insert(prims.end(), body->prims.begin(), body->prims.end());
     movingTree.Build(std::move(prims));
     movingDirty = false;
@@ -350,10 +354,18 @@ bool PhysicsWorld::Impl::RaycastUnit(const glm::vec3& origin, const glm::vec3& d
   return true;
 }
 
+bool PhysicsWorld::Impl::SameBody(std::uint32_t id, std::uint32_t ignoreBody) const {
+  if (ignoreBody == 0) return false;
+  if (id == ignoreBody) return true;
+  const PhysicsBody* ignored = Find(BodyId{ignoreBody});
+  const PhysicsBody* body = Find(BodyId{id});
+  return ignored && body && ignored->group != 0 && body->group == ignored->group;
+}
+
 bool PhysicsWorld::Impl::Blocks(const btCollisionObject* object, LayerBits mask,
                                 std::uint32_t ignoreBody) const {
   const auto id = static_cast<std::uint32_t>(object->getUserIndex());
-  if (id == ignoreBody) return false;
+  if (SameBody(id, ignoreBody)) return false;
   const PhysicsBody* body = Find(BodyId{id});
   return body && body->inWorld && !body->desc.isTrigger && (LayerBit(body->desc.layer) & mask);
 }
@@ -376,7 +388,7 @@ BodyId PhysicsWorld::Add(const BodyDesc& desc) {
   impl_->BuildShape(*body);
   impl_->PlaceObject(*body);
   impl_->BuildPrims(*body);
-  impl_->SetInWorld(*body, body->desc.enabled);
+  impl_->SetInWorld(*body, Present(body->desc));
   impl_->TouchTrees(*body);
   const BodyId id = body->id;
   impl_->bodies.push_back(std::move(body));
@@ -417,6 +429,7 @@ void PhysicsWorld::SetTransform(BodyId id, const glm::vec3& position, const glm:
   d.rotation = CleanRotation(rotation, "SetTransform");
   d.scale = CleanVec(scale, d.scale, "scale");
   if (d.scale != body->builtScale) impl_->BuildShape(*body);
+  impl_->SetInWorld(*body, Present(d));
   impl_->PlaceObject(*body);
   impl_->BuildPrims(*body);
   impl_->TouchTrees(*body);
@@ -430,9 +443,10 @@ void PhysicsWorld::SetEnabled(BodyId id, bool enabled) {
   }
   if (body->desc.enabled == enabled) return;
   body->desc.enabled = enabled;
-  for (TreePrim& p : body->prims) p.enabled = enabled;
-  impl_->SetInWorld(*body, enabled);
-  if (enabled) impl_->PlaceObject(*body);
+  const bool present = Present(body->desc);
+  for (TreePrim& p : body->prims) p.enabled = present;
+  impl_->SetInWorld(*body, present);
+  if (present) impl_->PlaceObject(*body);
   impl_->PatchFlags(*body);
 }
 
@@ -505,6 +519,20 @@ void PhysicsWorld::SetStatic(BodyId id, bool isStatic) {
     impl_->PlaceObject(*body);
   }
   impl_->TouchTrees(*body);
+}
+
+void PhysicsWorld::SetGroup(BodyId id, std::uint64_t group) {
+  PhysicsBody* body = impl_->Find(id);
+  if (!body) {
+    Debug::Log("Physics: SetGroup of unknown body " + std::to_string(id.value));
+    return;
+  }
+  body->group = group;
+}
+
+std::uint64_t PhysicsWorld::Group(BodyId id) const {
+  const PhysicsBody* body = impl_->Find(id);
+  return body ? body->group : 0;
 }
 
 std::optional<RayHit> PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction,
@@ -592,6 +620,7 @@ const std::vector<TriggerEvent>& PhysicsWorld::StepTriggers(
       PhysicsBody* other = im.Find(BodyId{oid});
       if (!other || !other->inWorld) continue;
       if (!layers_.Interacts(trigger->desc.layer, other->desc.layer)) continue;
+      if (trigger->group != 0 && trigger->group == other->group) continue;
       if (!moving(tid) && !moving(oid)) continue;
       TouchCallback touch;
       im.world.contactPairTest(trigger->object.get(), other->object.get(), touch);

@@ -53,6 +53,11 @@ class PhysicsWorld {
   void SetShape(BodyId id, const ShapeDesc& shape);
   // Moves the body between the static ray tree and the moving one.
   void SetStatic(BodyId id, bool isStatic);
+  // Bodies that share a non-zero group are parts of one moving body (the colliders carried
+  // under one character or rigidbody): they never form trigger pairs with each other, and
+  // CharacterMove ignores every body of its ignoreBody's group. 0 (the default) is none.
+  void SetGroup(BodyId id, std::uint64_t group);
+  std::uint64_t Group(BodyId id) const;  // 0 for an unknown id
 
   // Read back what a body was given (nullptr for an unknown id).
   const BodyDesc* Desc(BodyId id) const;
@@ -81,9 +86,10 @@ class PhysicsWorld {
 
   // One fixed physics step of trigger contacts. A pair (trigger, other) counts when both
   // are enabled, their layers interact in Layers(), they overlap or touch, and
-  // isMovingBody(trigger) or isMovingBody(other). Each tracked pair gives one event per
-  // step: Enter on its first step, Stay on each later one, Exit on the first step it no
-  // longer counts (apart, disabled, removed, layers ignored). Two triggers that overlap
+  // isMovingBody(trigger) or isMovingBody(other), and they are not of one group. Each
+  // tracked pair gives one event per step: Enter on its first step, Stay on each later
+  // one, Exit on the first step it no longer counts (apart, disabled, removed, layers
+  // ignored, grouped). Two triggers that overlap
   // give two pairs. Events are sorted by (trigger, other). The returned buffer is reused
   // by the next call.
   const std::vector<TriggerEvent>& StepTriggers(const std::function<bool(BodyId)>& isMovingBody);
@@ -93,9 +99,10 @@ class PhysicsWorld {
 
   // Collide-and-slide of an upright capsule whose centre is at `position` by `motion`,
   // against enabled non-trigger bodies on `layerMask`, ignoring `ignoreBody` (the
-  // character's own collider). Pushes out of penetration first, climbs ledges up to
-  // stepOffset, treats ground steeper than the slope limit as wall, keeps skinWidth away
-  // from surfaces. Below = blocked from below (grounded), Sides, Above.
+  // character's own collider) and the other bodies of its group. Pushes out of
+  // penetration first, climbs ledges up to stepOffset, treats ground steeper than the
+  // slope limit as wall, keeps skinWidth away from surfaces. Below = blocked from below
+  // (grounded), Sides, Above.
   CharacterMoveResult CharacterMove(const CapsuleParams& capsule, const glm::vec3& position,
                                     const glm::vec3& motion, LayerBits layerMask = kAllLayers,
                                     BodyId ignoreBody = {});

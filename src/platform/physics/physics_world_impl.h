@@ -21,6 +21,7 @@ struct PhysicsBody {
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btCollisionObject> object;
   bool inWorld = false;
+  std::uint64_t group = 0;      // SetGroup: parts of one moving body
   std::vector<TreePrim> prims;  // world space: one prim, or one per mesh triangle
 };
 
@@ -46,8 +47,11 @@ class PhysicsWorld::Impl {
                    LayerBits mask, bool ignoreTriggers, std::uint32_t ignoreBody,
                    RayHit& out) const;
 
-  // Whether the character controller collides with this Bullet object.
+  // Whether the character controller collides with this Bullet object: not with
+  // `ignoreBody` nor with the rest of its group.
   bool Blocks(const btCollisionObject* object, LayerBits mask, std::uint32_t ignoreBody) const;
+  // Whether body `id` is `ignoreBody` or another part of its group.
+  bool SameBody(std::uint32_t id, std::uint32_t ignoreBody) const;
 
   CharacterMoveResult Move(const CapsuleParams& capsule, const glm::vec3& position,
                            const glm::vec3& motion, LayerBits mask, std::uint32_t ignoreBody);

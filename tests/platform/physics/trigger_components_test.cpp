@@ -215,6 +215,23 @@ TEST_F(TriggerContacts, ACollectorThatSwitchesItselfOffCountsOneEntry) {
   EXPECT_EQ(Step(), Log{});
 }
 
+// A pickup that shrinks to nothing once collected and keeps its trigger on: a body that
+// leaves and comes back where it stood must not find it again.
+TEST_F(TriggerContacts, ATriggerScaledToNothingTouchesNothing) {
+  BoxCollider* box = Zone("box");
+  Transform* t = box->transform();
+  Body("player", {0, 0, 0});
+  EXPECT_EQ(Step(), (Log{"box enter player", "player enter box"}));
+  t->localScale(glm::vec3(0.0f));
+  EXPECT_EQ(Step(), (Log{"box exit player", "player exit box"}));
+  EXPECT_EQ(Step(), Log{});
+  EXPECT_TRUE(Physics::OverlapSphere({0, 0, 0}, 1.0f, LayerMask::GetMask({"Pickups"})).empty());
+  EXPECT_FALSE(Physics::Raycast({-5, 0, 0}, {1, 0, 0}, 10.0f, LayerMask::GetMask({"Pickups"})));
+  // Grown back, it is there again.
+  t->localScale(glm::vec3(0.5f));
+  EXPECT_EQ(Step(), (Log{"box enter player", "player enter box"}));
+}
+
 TEST_F(TriggerContacts, TwoOverlappingTriggersReportOnceToEachSide) {
   Zone("left", {0, 0, 0});
   BoxCollider* right = Zone("right", {1, 0, 0});
