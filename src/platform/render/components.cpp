@@ -143,6 +143,8 @@ void Graphics::RequestCapture(std::function<void(const Image&)> done) {
   G().captures.push_back(std::move(done));
 }
 
+Image Graphics::ReadFrame() { return G().window ? ScreenCapture::ReadFrame(*G().window) : Image{}; }
+
 bool Graphics::CaptureScreenshot(const std::string& fileName) {
   if (fileName.empty() || fileName.find('/') != std::string::npos ||
       fileName.find('\\') != std::string::npos || fileName == "." || fileName == "..") {

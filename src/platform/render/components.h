@@ -100,6 +100,9 @@ struct Graphics {
 
   // Reads the finished frame at the end of this frame (after the interface is drawn).
   static void RequestCapture(std::function<void(const Image&)> done);
+  // The frame drawn so far, top row first, the drawable's size. In a routine resumed at the
+  // end of the frame that is the finished frame, world and interface. Empty when headless.
+  static Image ReadFrame();
   // Writes the finished frame as PNG into the data folder at the end of the frame. The name
   // must be a plain file name. False (logged) when it is not, or when there is no window.
   static bool CaptureScreenshot(const std::string& fileName);

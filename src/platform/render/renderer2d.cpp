@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <glm/common.hpp>
+#include <glm/trigonometric.hpp>
 
 #include "platform/core/log.h"
 #include "platform/render/detail/gl.h"
@@ -99,6 +100,13 @@ std::uint8_t ToByte(float v) {
   return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
 
+// x' = a x + c y + tx, y' = b x + d y + ty (pixels, y down).
+struct Affine2D {
+  float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+  glm::vec2 Apply(glm::vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+  bool IsIdentity() const { return a == 1 && b == 0 && c == 0 && d == 1 && tx == 0 && ty == 0; }
+};
+
 PixelRect Intersect(const PixelRect& a, const PixelRect& b) {
   const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
   const float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
@@ -122,6 +130,8 @@ struct Renderer2D::Impl {
   std::vector<PixelRect> clips;
   std::vector<float> alphas;
   float alpha = 1.0f;
+  std::vector<Affine2D> turns;
+  Affine2D turn;  // applied to every corner; identity when nothing is turned
   std::uint64_t frame = 0;
   Renderer2DStats stats, lastStats;
   TextLayout layout;  // scratch
@@ -174,7 +184,20 @@ struct Renderer2D::Impl {
   // `texture` 0: the quad samples nothing and joins any batch.
   void Quad(const PixelRect& r, glm::vec2 uv0, glm::vec2 uv1, glm::vec4 color, float radius,
             float mode, GLuint texture, const float fill[4]) {
-    if (r.w <= 0 || r.h <= 0 || Clipped(r)) return;
+    if (r.w <= 0 || r.h <= 0) return;
+    const bool turned = !turn.IsIdentity();
+    glm::vec2 corners[4] = {{r.x, r.y}, {r.x + r.w, r.y}, {r.x + r.w, r.y + r.h}, {r.x, r.y + r.h}};
+    PixelRect bounds = r;
+    if (turned) {
+      glm::vec2 lo(INFINITY), hi(-INFINITY);
+      for (glm::vec2& p : corners) {
+        p = turn.Apply(p);
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+      }
+      bounds = {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+    }
+    if (Clipped(bounds)) return;
     if (texture != 0 && batchTexture != 0 && texture != batchTexture) Flush();
     if (vertices.size() / 4 >= static_cast<std::size_t>(kMaxQuads)) Flush();
     if (texture != 0) batchTexture = texture;
@@ -183,14 +206,16 @@ struct Renderer2D::Impl {
     if (c[3] == 0) return;
     const float hw = r.w * 0.5f, hh = r.h * 0.5f;
     const float corner = std::clamp(radius, 0.0f, std::min(hw, hh));
+    // The shape and fill are worked out in the quad's own upright frame (`local`), so they
+    // turn with it.
     const float xs[4] = {r.x, r.x + r.w, r.x + r.w, r.x};
     const float ys[4] = {r.y, r.y, r.y + r.h, r.y + r.h};
     const float us[4] = {uv0.x, uv1.x, uv1.x, uv0.x};
     const float vs[4] = {uv0.y, uv0.y, uv1.y, uv1.y};
     for (int k = 0; k < 4; ++k) {
       Vertex2D v{};
-      v.pos[0] = xs[k];
-      v.pos[1] = ys[k];
+      v.pos[0] = corners[k].x;
+      v.pos[1] = corners[k].y;
       v.uv[0] = us[k];
       v.uv[1] = vs[k];
       std::copy(c, c + 4, v.color);
@@ -305,6 +330,8 @@ void Renderer2D::Begin(glm::ivec2 drawableSize) {
   m.clips.clear();
   m.alphas.clear();
   m.alpha = 1.0f;
+  m.turns.clear();
+  m.turn = Affine2D{};
   glViewport(0, 0, m.screen.x, m.screen.y);
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
@@ -428,14 +455,46 @@ void Renderer2D::PopAlpha() {
   m.alphas.pop_back();
 }
 
+void Renderer2D::PushRotation(glm::vec2 pivot, float degrees) {
+  Impl& m = *impl_;
+  m.turns.push_back(m.turn);
+  if (!std::isfinite(degrees) || !std::isfinite(pivot.x) || !std::isfinite(pivot.y)) return;
+  // Counter-clockwise on a y-down screen: +x turns toward -y.
+  const float rad = glm::radians(degrees);
+  const float cs = std::cos(rad), sn = std::sin(rad);
+  // The turn about the pivot, then the turns already in place.
+  const Affine2D r{cs,
+                   -sn,
+                   sn,
+                   cs,
+                   pivot.x - (cs * pivot.x + sn * pivot.y),
+                   pivot.y - (-sn * pivot.x + cs * pivot.y)};
+  const Affine2D& o = m.turn;
+  m.turn = Affine2D{o.a * r.a + o.c * r.b,          o.b * r.a + o.d * r.b,
+                    o.a * r.c + o.c * r.d,          o.b * r.c + o.d * r.d,
+                    o.a * r.tx + o.c * r.ty + o.tx, o.b * r.tx + o.d * r.ty + o.ty};
+}
+
+void Renderer2D::PopRotation() {
+  Impl& m = *impl_;
+  if (m.turns.empty()) {
+    Debug::Log("Renderer2D: PopRotation without PushRotation");
+    return;
+  }
+  m.turn = m.turns.back();
+  m.turns.pop_back();
+}
+
 void Renderer2D::End() {
   Impl& m = *impl_;
   m.Flush();
-  if (!m.clips.empty() || !m.alphas.empty()) {
-    Debug::Log("Renderer2D: End with unbalanced clip or alpha pushes");
+  if (!m.clips.empty() || !m.alphas.empty() || !m.turns.empty()) {
+    Debug::Log("Renderer2D: End with unbalanced clip, alpha or rotation pushes");
   }
   m.clips.clear();
   m.alphas.clear();
+  m.turns.clear();
+  m.turn = Affine2D{};
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);

@@ -76,6 +76,11 @@ class Renderer2D {
   // Alpha multipliers nest by multiplication (a faded panel group inside another).
   void PushAlpha(float alpha);
   void PopAlpha();
+  // Turns everything drawn until the matching PopRotation by `degrees` about `pivot`
+  // (pixels); positive angles turn counter-clockwise on screen. Turns nest, each inside the
+  // one around it. Clip rectangles stay upright.
+  void PushRotation(glm::vec2 pivot, float degrees);
+  void PopRotation();
   void End();
 
   const Renderer2DStats& LastFrameStats() const;  // of the last End()

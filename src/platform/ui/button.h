@@ -11,7 +11,8 @@ class Button : public Selectable {
   UiEvent<> onClick;
 
   bool OnPointerClick(const PointerEventData& data) override;
-  // Runs onClick as a click would (the driver and keyboard shortcuts); false when not
+  // Runs onClick as a click would (the driver and keyboard shortcuts), selecting the button
+  // first so that listeners reading the last selected control find it; false when not
   // interactable.
   bool Press();
 };

@@ -14,7 +14,10 @@
 //   rect.pos    = pivot point - size * pivot
 // Then the Transform's localScale (x, y) scales the rect about its pivot point, and an
 // ancestor's localScale scales the whole subtree about that ancestor's pivot: tweening the
-// scale of a panel's first child makes everything under it pop. Rotation is not applied.
+// scale of a panel's first child makes everything under it pop. The Transform's turn about
+// its z axis turns how the element and its subtree are drawn, about the pivot point
+// (positive: counter-clockwise on screen), as a spinning wheel needs; rects, layout and
+// pointer hits stay upright.
 // An object under a canvas without a RectTransform fills its parent's rect.
 #include <glm/vec2.hpp>
 

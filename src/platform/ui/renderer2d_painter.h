@@ -26,6 +26,8 @@ class Renderer2DPainter final : public UiPainter {
   void PopClip() override { r_.PopClip(); }
   void PushAlpha(float alpha) override { r_.PushAlpha(alpha); }
   void PopAlpha() override { r_.PopAlpha(); }
+  void PushRotation(glm::vec2 pivot, float degrees) override { r_.PushRotation(pivot, degrees); }
+  void PopRotation() override { r_.PopRotation(); }
   void EndFrame() override { r_.End(); }
 
  private:

@@ -24,6 +24,10 @@ class UiPainter {
   virtual void PopClip() = 0;
   virtual void PushAlpha(float alpha) = 0;
   virtual void PopAlpha() = 0;
+  // Turns what is drawn until the matching PopRotation by `degrees` counter-clockwise about
+  // `pivot` (screen pixels). Painters that cannot turn draw upright.
+  virtual void PushRotation(glm::vec2 /*pivot*/, float /*degrees*/) {}
+  virtual void PopRotation() {}
   virtual void EndFrame() = 0;
 };
 

@@ -78,6 +78,7 @@ void DrawAll(UiPainter& painter) {
           // A faded-out group or an empty clip hides the whole subtree.
           if (node.alpha <= 0.0f) return false;
           if (node.clipped && (node.clip.w <= 0.0f || node.clip.h <= 0.0f)) return false;
+          if (node.ownTurn != 0.0f) painter.PushRotation(node.turnPivot, node.ownTurn);
           if (node.ownMask) painter.PushClip(node.clip);
           if (node.ownGroupAlpha < 1.0f) painter.PushAlpha(node.ownGroupAlpha);
           PaintNode(painter, node);
@@ -86,6 +87,7 @@ void DrawAll(UiPainter& painter) {
         [&](const detail::WalkNode& node) {
           if (node.ownGroupAlpha < 1.0f) painter.PopAlpha();
           if (node.ownMask) painter.PopClip();
+          if (node.ownTurn != 0.0f) painter.PopRotation();
         });
   }
   painter.EndFrame();

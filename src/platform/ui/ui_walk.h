@@ -2,6 +2,9 @@
 // Walks a root canvas's tree in draw order with the layout of every element. Shared by
 // drawing and raycasting so both see exactly the same rects. Internal to the UI.
 #include <algorithm>
+#include <cmath>
+
+#include <glm/trigonometric.hpp>
 
 #include "platform/core/game_object.h"
 #include "platform/ui/canvas.h"
@@ -23,7 +26,20 @@ struct WalkNode {
   bool clipped = false;
   bool ownMask = false;  // this object starts a clip
   PixelRect clip;
+  float ownTurn = 0.0f;       // degrees counter-clockwise on screen that this object adds
+  glm::vec2 turnPivot{0.0f};  // screen pixels
 };
+
+// The object's turn about its z axis in degrees (-180..180], counter-clockwise on screen;
+// turns about other axes count for nothing.
+inline float TurnAboutZ(const Transform& t) {
+  const glm::quat& q = t.localRotation();
+  if (q.z == 0.0f) return 0.0f;
+  float degrees = glm::degrees(2.0f * std::atan2(q.z, q.w));
+  if (degrees > 180.0f) degrees -= 360.0f;
+  if (degrees <= -180.0f) degrees += 360.0f;
+  return std::isfinite(degrees) ? degrees : 0.0f;
+}
 
 inline PixelRect Intersect(const PixelRect& a, const PixelRect& b) {
   const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -49,6 +65,12 @@ void WalkFrom(WalkNode node, Enter& enter, Exit& exit) {
   }
   node.alpha *= node.ownGroupAlpha;
   node.screen = node.map.Apply(node.rect);
+  node.ownTurn = TurnAboutZ(*go.transform());
+  if (node.ownTurn != 0.0f) {
+    const auto* rt = go.GetComponent<RectTransform>();
+    node.turnPivot =
+        node.map.Apply(rt ? node.rect.pos + node.rect.size * rt->pivot : node.rect.center());
+  }
   node.ownMask = false;
   if (auto* mask = go.GetComponent<RectMask>(); mask && mask->enabled()) {
     node.clip = node.clipped ? Intersect(node.clip, node.screen) : node.screen;

@@ -104,6 +104,7 @@ TEST_F(HeadlessRenderTest, FramesRunAndCapturesReportNoPicture) {
   EXPECT_EQ(calls, 1) << "answered within the frame, once";
   EXPECT_FALSE(gotPicture);
   EXPECT_FALSE(std::filesystem::exists(world.dataDir() + "/shot.png"));
+  EXPECT_FALSE(Graphics::ReadFrame().Valid());
 }
 
 }  // namespace

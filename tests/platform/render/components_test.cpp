@@ -87,6 +87,32 @@ TEST_F(RenderComponentsTest, ScreenshotDecodesToTheFramesPixels) {
       3);
 }
 
+// A capture routine as the game writes one: wait for the end of the frame, then read it.
+TEST_F(RenderComponentsTest, AnEndOfFrameRoutineReadsTheFinishedFrame) {
+  struct Grabber : Behaviour {
+    MeshRenderer* box = nullptr;
+    Image grabbed;
+    void Start() override { StartCoroutine(Grab()); }
+    Routine Grab() {
+      box->material()->color = {0.2f, 0.3f, 0.9f, 1};  // drawn in this very frame
+      co_await WaitForEndOfFrame{};
+      grabbed = Graphics::ReadFrame();
+    }
+  };
+  Grabber* grabber = nullptr;
+  {
+    ConstructionScope scope;
+    grabber = CreateGameObject("Grabber")->AddComponent<Grabber>();
+    grabber->box = box;
+  }
+  world.Step();
+  ASSERT_TRUE(grabber->grabbed.Valid());
+  EXPECT_EQ(glm::ivec2(grabber->grabbed.width, grabber->grabbed.height), Graphics::ScreenSize());
+  EXPECT_LE(Diff(At(grabber->grabbed, tov::testing::kWidth / 2, tov::testing::kHeight / 2),
+                 {51, 77, 230, 255}),
+            3);
+}
+
 // A wall between the camera and the box, made see-through the way the game does it: its
 // shared material moves to a blended queue, then its own instance gets alpha 0.5.
 TEST_F(RenderComponentsTest, SeeThroughWallShowsWhatIsBehindIt) {

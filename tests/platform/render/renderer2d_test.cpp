@@ -303,6 +303,33 @@ TEST_F(Renderer2DTest, AlphaMultipliersNest) {
   EXPECT_NEAR(At(frame, 120, 20).r, 255, 1);
 }
 
+TEST_F(Renderer2DTest, RotationsTurnCounterClockwiseAboutTheirPivotAndNest) {
+  const PixelRect rightOfPivot{95, 55, 10, 10};  // pivot (80, 60)
+  Begin();
+  r2d().PushRotation({80, 60}, 90.0f);
+  r2d().DrawRect(rightOfPivot, {1, 0, 0, 1});
+  r2d().PushRotation({80, 60}, 90.0f);
+  r2d().DrawRect(rightOfPivot, {0, 1, 0, 1});
+  r2d().PopRotation();
+  r2d().PopRotation();
+  r2d().DrawRect(rightOfPivot, {0, 0, 1, 1});
+  r2d().End();
+  const Image frame = Frame();
+  EXPECT_LE(Diff(At(frame, 80, 40), {255, 0, 0, 255}), 2) << "a quarter turn: above the pivot";
+  EXPECT_LE(Diff(At(frame, 60, 60), {0, 255, 0, 255}), 2) << "two nested: left of it";
+  EXPECT_LE(Diff(At(frame, 100, 60), {0, 0, 255, 255}), 2) << "popped: upright again";
+
+  // The shape itself turns: an upright bar lies flat after a quarter turn about its centre.
+  Begin();
+  r2d().PushRotation({30, 90}, -90.0f);
+  r2d().DrawRect({28, 75, 4, 30}, {1, 1, 1, 1});
+  r2d().PopRotation();
+  r2d().End();
+  const Ink ink = CountInk(Frame(), {15, 88, 30, 4});
+  EXPECT_GT(ink.inside, 100);
+  EXPECT_EQ(ink.outside, 0);
+}
+
 TEST_F(Renderer2DTest, DrawsAreBatched) {
   Image a(4, 4, {255, 0, 0, 255});
   Image b(4, 4, {0, 0, 255, 255});

@@ -37,6 +37,24 @@ TEST_F(ButtonTest, ClickOnItsRectRunsListenersOnceAndSelectsIt) {
   EXPECT_EQ(EventSystem::current()->currentSelectedGameObject(), nullptr);
 }
 
+// Handlers that read the last selected control (a mode button's place among its siblings)
+// must find the pressed button also when it is pressed from code.
+TEST_F(ButtonTest, PressFromCodeSelectsTheButtonLikeAClick) {
+  Button* other = MakeButton(canvas, "Other", {600, 100}, {300, 120});
+  GameObject* seenSelected = nullptr;
+  other->onClick.AddListener(
+      [&] { seenSelected = EventSystem::current()->currentSelectedGameObject(); });
+  Tap(Center(button->gameObject()));
+  ASSERT_EQ(EventSystem::current()->currentSelectedGameObject(), button->gameObject());
+  EXPECT_TRUE(other->Press());
+  EXPECT_EQ(seenSelected, other->gameObject());
+  EXPECT_EQ(EventSystem::current()->currentSelectedGameObject(), other->gameObject());
+  button->interactable = false;
+  EXPECT_FALSE(button->Press());
+  EXPECT_EQ(clicks, 1) << "only the tap";
+  EXPECT_EQ(EventSystem::current()->currentSelectedGameObject(), other->gameObject());
+}
+
 TEST_F(ButtonTest, ClickNeedsPressAndReleaseOnTheSameButton) {
   int otherClicks = 0;
   Button* other = MakeButton(canvas, "Other", {600, 100}, {300, 120}, &otherClicks);

@@ -122,6 +122,42 @@ TEST_F(DrawTest, TextSizeFollowsCanvasAndLocalScale) {
   EXPECT_NEAR(painter.draws[1].rect.w, 100.0f, 1e-3f) << "300 reference px × 2/3 × 0.5";
 }
 
+// A prize wheel turns about its z axis: it and everything on it draw turned about its
+// pivot, while its rect and its later siblings stay upright.
+TEST_F(DrawTest, TurnAboutZDrawsTheSubtreeTurnedAboutThePivot) {
+  Image* wheel = MakeImage(canvas, "wheel", {600, 200}, {200, 200});  // pivot: top-left
+  MakeImage(wheel->gameObject(), "segment", {10, 10}, {50, 50});
+  MakeImage(canvas, "pointer", {690, 180}, {20, 40});
+  struct Case {
+    glm::vec3 euler;
+    int turns;
+    float degrees;
+  };
+  const Case cases[] = {
+      {{0, 0, 30}, 1, 30.0f},
+      {{0, 0, 350}, 1, -10.0f},
+      {{0, 180, 0}, 0, 0.0f},  // a turn about another axis does not turn the drawing
+      {{0, 0, 0}, 0, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.euler.y + c.euler.z);
+    wheel->transform()->localRotation(EulerToQuat(c.euler));
+    world.Step(1);
+    ASSERT_EQ(painter.draws.size(), 5u);
+    ASSERT_EQ(static_cast<int>(painter.turns.size()), c.turns);
+    if (c.turns == 1) {
+      EXPECT_NEAR(painter.turns[0].degrees, c.degrees, 1e-3f);
+      EXPECT_NEAR(painter.turns[0].pivot.x, 600.0f, 1e-3f);
+      EXPECT_NEAR(painter.turns[0].pivot.y, 200.0f, 1e-3f);
+    }
+    EXPECT_EQ(painter.draws[2].turnDepth, c.turns) << "the wheel";
+    EXPECT_EQ(painter.draws[3].turnDepth, c.turns) << "a segment on it";
+    EXPECT_EQ(painter.draws[4].turnDepth, 0) << "the pointer beside it";
+    EXPECT_EQ(painter.turnDepth, 0);
+    EXPECT_FLOAT_EQ(wheel->ScreenRect().x, 600.0f);
+  }
+}
+
 TEST_F(DrawTest, NothingIsDrawnWithoutAPainterButRectsStillCompute) {
   SetPainter(nullptr);
   world.Step(2);

@@ -32,21 +32,28 @@ class RecordingPainter : public UiPainter {
     glm::vec4 color{0.0f};
     float fillAmount = 1.0f;
     float sizePx = 0.0f;
+    int turnDepth = 0;  // rotations in force when it was drawn
+  };
+  struct Turn {
+    glm::vec2 pivot{0.0f};
+    float degrees = 0.0f;
   };
   std::vector<Draw> draws;
   std::vector<float> alphaPushes;
-  int frames = 0, alphaDepth = 0, clipDepth = 0, maxAlphaDepth = 0;
+  std::vector<Turn> turns;
+  int frames = 0, alphaDepth = 0, clipDepth = 0, maxAlphaDepth = 0, turnDepth = 0;
 
   void BeginFrame(glm::ivec2) override {
     draws.clear();
     alphaPushes.clear();
+    turns.clear();
     ++frames;
   }
   void DrawImage(const PixelRect& r, const tov::Image*, const ImageStyle& s) override {
-    draws.push_back({"image", r, "", s.color, s.fillAmount, 0.0f});
+    draws.push_back({"image", r, "", s.color, s.fillAmount, 0.0f, turnDepth});
   }
   void DrawText(const PixelRect& r, std::string_view t, const TextStyle& s) override {
-    draws.push_back({"text", r, std::string(t), s.color, 1.0f, s.sizePx});
+    draws.push_back({"text", r, std::string(t), s.color, 1.0f, s.sizePx, turnDepth});
   }
   glm::vec2 MeasureText(std::string_view t, const TextStyle& s, float) override {
     return {static_cast<float>(t.size()) * s.sizePx * 0.5f, s.sizePx};
@@ -58,6 +65,11 @@ class RecordingPainter : public UiPainter {
     maxAlphaDepth = std::max(maxAlphaDepth, ++alphaDepth);
   }
   void PopAlpha() override { --alphaDepth; }
+  void PushRotation(glm::vec2 pivot, float degrees) override {
+    turns.push_back({pivot, degrees});
+    ++turnDepth;
+  }
+  void PopRotation() override { --turnDepth; }
   void EndFrame() override {}
 };
 
