@@ -103,9 +103,9 @@ NavMeshBuildInput House() {
   return in;
 }
 
-void BM_BuildMall(benchmark::State& state) {
+void BM_Build(benchmark::State& state, NavMeshBuildInput (*makeMap)()) {
   tov::Debug::SetEcho(false);
-  const NavMeshBuildInput in = Mall();
+  const NavMeshBuildInput in = makeMap();
   int polys = 0;
   for (auto _ : state) {
     auto mesh = tov::NavMesh::Build(in);
@@ -119,25 +119,8 @@ void BM_BuildMall(benchmark::State& state) {
   state.counters["boxes"] = static_cast<double>(in.obstacleBoxes.size());
   state.counters["polys"] = polys;
 }
-BENCHMARK(BM_BuildMall)->Unit(benchmark::kMillisecond);
-
-void BM_BuildHouse(benchmark::State& state) {
-  tov::Debug::SetEcho(false);
-  const NavMeshBuildInput in = House();
-  int polys = 0;
-  for (auto _ : state) {
-    auto mesh = tov::NavMesh::Build(in);
-    if (!mesh) {
-      state.SkipWithError("build failed");
-      return;
-    }
-    polys = mesh->PolygonCount();
-    benchmark::DoNotOptimize(mesh);
-  }
-  state.counters["boxes"] = static_cast<double>(in.obstacleBoxes.size());
-  state.counters["polys"] = polys;
-}
-BENCHMARK(BM_BuildHouse)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Build, Mall, Mall)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Build, House, House)->Unit(benchmark::kMillisecond);
 
 // Guards walking between random reachable points of the mall, one 1/60 s frame per
 // iteration. "per_agent" is the time of one frame divided by the number of agents.

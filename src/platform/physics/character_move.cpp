@@ -5,6 +5,7 @@
 // the move is done again without it.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/core/log.h"
 #include "platform/physics/physics_world_impl.h"
@@ -15,10 +16,11 @@ namespace {
 
 constexpr int kSlideIterations = 4;
 constexpr int kDepenetrationIterations = 4;
-constexpr float kMinMove = 1e-6f;         // metres; shorter motions are not swept
-constexpr float kBottomCapNormalY = 0.05f; // contact normals steeper up than this touch the bottom cap
-constexpr float kFloorNormalY = 0.99f;    // near-flat floors are slid along, not treated as walls
-constexpr float kAwayDot = 1e-3f;         // hits this close to tangent do not block
+constexpr float kMinMove = 1e-6f;  // metres; shorter motions are not swept
+// Contact normals pointing up more steeply than this touch the bottom cap.
+constexpr float kBottomCapNormalY = 0.05f;
+constexpr float kFloorNormalY = 0.99f;  // near-flat floors are slid along, not treated as walls
+constexpr float kAwayDot = 1e-3f;       // hits this close to tangent do not block
 
 const glm::vec3 kUp(0.0f, 1.0f, 0.0f);
 
@@ -48,17 +50,23 @@ class SweepCallback : public btCollisionWorld::ClosestConvexResultCallback {
  public:
   SweepCallback(const PhysicsWorld::Impl& impl, LayerBits mask, std::uint32_t ignore,
                 const btVector3& from, const btVector3& to)
-      : ClosestConvexResultCallback(from, to), impl_(impl), mask_(mask), ignore_(ignore),
+      : ClosestConvexResultCallback(from, to),
+        impl_(impl),
+        mask_(mask),
+        ignore_(ignore),
         dir_((to - from).normalized()) {}
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    return impl_.Blocks(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask_, ignore_);
+    return impl_.Blocks(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask_,
+                        ignore_);
   }
 
-  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-    const btVector3 n = normalInWorldSpace
-                            ? r.m_hitNormalLocal
-                            : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r,
+                           bool normalInWorldSpace) override {
+    const btVector3 n =
+        normalInWorldSpace
+            ? r.m_hitNormalLocal
+            : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     if (n.dot(dir_) > -kAwayDot * n.length()) return 1.0f;
     return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
   }
@@ -78,7 +86,8 @@ class PenetrationCallback : public btCollisionWorld::ContactResultCallback {
       : impl_(impl), mask_(mask), ignore_(ignore), probe_(probe) {}
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    return impl_.Blocks(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask_, ignore_);
+    return impl_.Blocks(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask_,
+                        ignore_);
   }
 
   btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
@@ -109,7 +118,10 @@ enum class Pass { Side, Down };
 class Mover {
  public:
   Mover(PhysicsWorld::Impl& impl, const CapsuleParams& p, LayerBits mask, std::uint32_t ignore)
-      : impl_(impl), p_(p), mask_(mask), ignore_(ignore),
+      : impl_(impl),
+        p_(p),
+        mask_(mask),
+        ignore_(ignore),
         shape_(p.radius, std::max(0.0f, p.height - 2.0f * p.radius)),
         cosLimit_(std::cos(glm::radians(std::clamp(p.slopeLimitDegrees, 0.0f, 90.0f)))) {}
 
@@ -240,33 +252,38 @@ class Mover {
     return false;
   }
 
+  // The highest ground a move from `start` may step onto.
+  float StepTop(const glm::vec3& start) const {
+    return start.y - p_.height * 0.5f + p_.stepOffset + 0.01f;
+  }
+
+  // Looks straight down just past a contact, away from the capsule's axis. Nothing when the
+  // contact is right under the axis; otherwise whether ground was found (into `hit`).
+  std::optional<bool> ProbePastContact(const SweepHit& landing, const glm::vec3& pos,
+                                       RayHit& hit) const {
+    glm::vec3 away(landing.point.x - pos.x, 0.0f, landing.point.z - pos.z);
+    const float len = glm::length(away);
+    if (len < 1e-5f) return std::nullopt;
+    away /= len;
+    return ProbeDown(landing.point + away * 0.02f + kUp * 0.05f, 0.1f, hit);
+  }
+
   // A steep contact can be the rim of a walkable ledge rather than a slope: look just
   // past the contact, straight down, for walkable ground no higher than a step.
   bool OnWalkableEdge(const SweepHit& landing, const glm::vec3& pos, const glm::vec3& start) const {
-    glm::vec3 away(landing.point.x - pos.x, 0.0f, landing.point.z - pos.z);
-    const float len = glm::length(away);
-    if (len < 1e-5f) return false;
-    away /= len;
-    const glm::vec3 origin = landing.point + away * 0.02f + kUp * 0.05f;
     RayHit hit;
-    if (!ProbeDown(origin, 0.1f, hit)) return false;
-    const float startFoot = start.y - p_.height * 0.5f;
-    return hit.normal.y >= cosLimit_ && hit.point.y <= startFoot + p_.stepOffset + 0.01f;
+    if (!ProbePastContact(landing, pos, hit).value_or(false)) return false;
+    return hit.normal.y >= cosLimit_ && hit.point.y <= StepTop(start);
   }
 
   // The landing contact is a rim (not a slope: the surface just past it faces another
   // way) higher than a step above where the move started.
   bool RimAboveStep(const SweepHit& landing, const glm::vec3& pos, const glm::vec3& start) const {
-    const float startFoot = start.y - p_.height * 0.5f;
-    if (landing.point.y <= startFoot + p_.stepOffset + 0.01f) return false;
-    glm::vec3 away(landing.point.x - pos.x, 0.0f, landing.point.z - pos.z);
-    const float len = glm::length(away);
-    if (len < 1e-5f) return false;
-    away /= len;
-    const glm::vec3 origin = landing.point + away * 0.02f + kUp * 0.05f;
+    if (landing.point.y <= StepTop(start)) return false;
     RayHit hit;
-    if (!ProbeDown(origin, 0.1f, hit)) return true;
-    return glm::dot(hit.normal, landing.normal) < 0.999f;
+    const std::optional<bool> ground = ProbePastContact(landing, pos, hit);
+    if (!ground) return false;
+    return !*ground || glm::dot(hit.normal, landing.normal) < 0.999f;
   }
 
   PhysicsWorld::Impl& impl_;
@@ -302,9 +319,9 @@ CapsuleParams CleanParams(const CapsuleParams& in) {
 
 }  // namespace
 
-CharacterMoveResult PhysicsWorld::Impl::Move(const CapsuleParams& capsule, const glm::vec3& position,
-                                             const glm::vec3& motion, LayerBits mask,
-                                             std::uint32_t ignoreBody) {
+CharacterMoveResult PhysicsWorld::Impl::Move(const CapsuleParams& capsule,
+                                             const glm::vec3& position, const glm::vec3& motion,
+                                             LayerBits mask, std::uint32_t ignoreBody) {
   CharacterMoveResult result;
   result.position = position;
   if (!Finite(position)) {

@@ -16,20 +16,24 @@
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
 #include "platform/prefs/database_file.h"
+#include "platform/prefs/sqlite_file.h"
 
 namespace tov {
 namespace {
 
 using database_file::Exists;
 using database_file::SetAside;
+using sqlite_file::DbPtr;
+using sqlite_file::ErrorOf;
+using sqlite_file::kBusyTimeoutMs;
+using sqlite_file::OpenAndCheck;
+using sqlite_file::QueryText;
 
 namespace fs = std::filesystem;
 
 constexpr const char* kDefaultFileName = "prefs.db";
 // Marks the file as ours in the SQLite header ("TovP"), so a foreign database is refused.
 constexpr int kApplicationId = 0x546F7650;
-// Only this process writes the file; the wait covers a tool reading it at the same moment.
-constexpr int kBusyTimeoutMs = 250;
 // No declared type on `value`: SQLite keeps each row's storage class as bound, which is how
 // an int and a string under the same table stay apart.
 constexpr const char* kCreateTable =
@@ -37,13 +41,6 @@ constexpr const char* kCreateTable =
 
 using Value = std::variant<int, std::string>;
 using ValueMap = std::map<std::string, Value, std::less<>>;
-
-struct DbCloser {
-  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using DbPtr = std::unique_ptr<sqlite3, DbCloser>;
-
-std::string ErrorOf(sqlite3* db, int rc) { return db ? sqlite3_errmsg(db) : sqlite3_errstr(rc); }
 
 // A prepared statement that is reset after every run, so it can be reused for the
 // connection's lifetime.
@@ -98,40 +95,15 @@ struct Connection {
   Statement begin, commit, rollback, upsert, erase, eraseAll;
 };
 
-// Returns the text of a one-row, one-column pragma, or "" with `error` set.
-std::string PragmaText(sqlite3* db, const char* sql, std::string& error) {
-  Statement s(db, sql);
-  if (!s) {
-    error = sqlite3_errmsg(db);
-    return "";
-  }
-  const int rc = s.Step();
-  if (rc != SQLITE_ROW) {
-    error = ErrorOf(db, rc);
-    return "";
-  }
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
-  return text ? text : "";
-}
-
 // Opens an existing file and checks it is a healthy store of ours, reading its keys into
 // `values`. Returns "" when healthy, otherwise what is wrong. Nothing is written: the check
 // connection does not checkpoint on close, so a damaged file keeps its bytes.
 std::string CheckExisting(const std::string& path, DbPtr& db, ValueMap& values) {
-  sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-  db.reset(raw);
-  if (raw) sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-  if (rc != SQLITE_OK) return "cannot open: " + ErrorOf(raw, rc);
-  if (sqlite3_db_readonly(raw, "main") == 1) return "cannot be written";
-  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+  if (std::string problem = OpenAndCheck(path, db); !problem.empty()) return problem;
+  sqlite3* raw = db.get();
 
   std::string error;
-  const std::string check = PragmaText(raw, "PRAGMA quick_check", error);
-  if (!error.empty()) return error;
-  if (check != "ok") return "failed its check: " + check;
-
-  const std::string id = PragmaText(raw, "PRAGMA application_id", error);
+  const std::string id = QueryText(raw, "PRAGMA application_id", error);
   if (!error.empty()) return error;
   if (id != "0" && id != std::to_string(kApplicationId))
     return "not a preferences file (application id " + id + ")";
@@ -197,13 +169,13 @@ std::string Configure(Connection& c) {
   sqlite3* db = c.db.get();
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   std::string error;
-  const std::string mode = PragmaText(db, "PRAGMA journal_mode=WAL", error);
+  const std::string mode = QueryText(db, "PRAGMA journal_mode=WAL", error);
   if (!error.empty()) return error;
   if (mode != "wal") Debug::Log("prefs: write-ahead journal unavailable, using " + mode);
   if (sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
       sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr) != SQLITE_OK)
     return sqlite3_errmsg(db);
-  const std::string id = PragmaText(db, "PRAGMA application_id", error);
+  const std::string id = QueryText(db, "PRAGMA application_id", error);
   if (!error.empty()) return error;
   if (id != std::to_string(kApplicationId)) {
     const std::string set = "PRAGMA application_id=" + std::to_string(kApplicationId);

@@ -13,6 +13,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
+#include "platform/services/fd_write.h"
 
 namespace tov {
 namespace {
@@ -40,18 +41,7 @@ std::string Printable(std::string_view name) {
   return out;
 }
 
-bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, bytes, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
+using services_detail::WriteAll;
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
+#include "platform/services/fd_write.h"
 #include "platform/services/services.h"
 
 namespace tov {
@@ -46,19 +47,7 @@ void RecordResult(EventLog* events, ShareResult result) {
   if (events) events->Append({{"kind", "share_result"}, {"result", std::string(NameOf(result))}});
 }
 
-// Writes all of `bytes` to `fd`; false on any error.
-bool WriteAll(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, bytes, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
+using services_detail::WriteAll;
 
 std::optional<std::string> DefaultEnv(const char* name) {
   const char* value = std::getenv(name);

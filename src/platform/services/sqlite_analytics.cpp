@@ -14,33 +14,31 @@
 
 #include "platform/core/log.h"
 #include "platform/prefs/database_file.h"
+#include "platform/prefs/sqlite_file.h"
 
 namespace tov {
 namespace {
 
 using database_file::Exists;
 using database_file::SetAside;
+using sqlite_file::DbPtr;
+using sqlite_file::ErrorOf;
+using sqlite_file::kBusyTimeoutMs;
+using sqlite_file::OpenAndCheck;
+using sqlite_file::QueryText;
 
 namespace fs = std::filesystem;
 
 // Marks the file as ours in the SQLite header ("TovA"), so a foreign database is refused.
 constexpr int kApplicationId = 0x546F7641;
-constexpr int kBusyTimeoutMs = 250;
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS events(id INTEGER PRIMARY KEY, time TEXT NOT NULL, "
     "kind TEXT NOT NULL, status TEXT, name TEXT)";
 constexpr const char* kExpectedColumns = "id* time kind status name ";
-struct DbCloser {
-  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using DbPtr = std::unique_ptr<sqlite3, DbCloser>;
-
 struct StmtCloser {
   void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 };
 using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtCloser>;
-
-std::string ErrorOf(sqlite3* db, int rc) { return db ? sqlite3_errmsg(db) : sqlite3_errstr(rc); }
 
 StmtPtr Prepare(sqlite3* db, const char* sql) {
   sqlite3_stmt* s = nullptr;
@@ -55,21 +53,6 @@ std::string ColumnText(sqlite3_stmt* s, int column) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
   return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(s, column)))
               : std::string();
-}
-
-// The text of a one-row, one-column query, or "" with `error` set.
-std::string QueryText(sqlite3* db, const char* sql, std::string& error) {
-  StmtPtr s = Prepare(db, sql);
-  if (!s) {
-    error = sqlite3_errmsg(db);
-    return "";
-  }
-  const int rc = sqlite3_step(s.get());
-  if (rc != SQLITE_ROW) {
-    error = ErrorOf(db, rc);
-    return "";
-  }
-  return ColumnText(s.get(), 0);
 }
 
 // Checks that the schema is an analytics log of ours (or empty). "" when it is.
@@ -108,21 +91,11 @@ std::string CheckSchema(sqlite3* db) {
   return "";
 }
 
-// Opens an existing file and checks it. "" when healthy. Nothing is written: the check
-// connection does not checkpoint on close, so a damaged file keeps its bytes.
+// Opens an existing file and checks it is a healthy log of ours. "" when it is. Nothing is
+// written, so a damaged file keeps its bytes.
 std::string CheckExisting(const std::string& path, DbPtr& db) {
-  sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-  db.reset(raw);
-  if (raw) sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-  if (rc != SQLITE_OK) return "cannot open: " + ErrorOf(raw, rc);
-  if (sqlite3_db_readonly(raw, "main") == 1) return "cannot be written";
-  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
-  std::string error;
-  const std::string check = QueryText(raw, "PRAGMA quick_check", error);
-  if (!error.empty()) return error;
-  if (check != "ok") return "failed its check: " + check;
-  return CheckSchema(raw);
+  if (std::string problem = OpenAndCheck(path, db); !problem.empty()) return problem;
+  return CheckSchema(db.get());
 }
 
 std::int64_t SystemNow() {
