@@ -159,6 +159,13 @@ Json Driver::HandleUnguarded(const Json& request) {
     reply["children"] = children;
     for (auto& [name, inspect] : Reg().inspectors)
       World::Guard(name.c_str(), [&] { inspect(*go, reply); });
+    for (const auto& component : go->components()) {
+      const char* name = component->ReportName();
+      if (!name) continue;
+      Json fields = Json::object();
+      World::Guard(name, [&] { component->Report(fields); });
+      reply[name] = std::move(fields);
+    }
     return reply;
   }
   if (cmd == "move") {

@@ -9,6 +9,7 @@
 //   OnDestroy           when the object is removed at the end of the frame
 //   OnTrigger*          from the physics step
 #include <functional>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 #include "platform/core/ref.h"
@@ -54,6 +55,12 @@ class Component : public Object {
   virtual void OnTriggerEnter(Collider&) {}
   virtual void OnTriggerStay(Collider&) {}
   virtual void OnTriggerExit(Collider&) {}
+
+  // What a tester sees of this component in the driver's "find" replies: the fields under
+  // the class name. Components that give no name are not shown. Enums go by their names,
+  // references as the target's path (PathOf) or null, vectors as [x, y, z].
+  virtual const char* ReportName() const { return nullptr; }
+  virtual void Report(nlohmann::json& /*fields*/) const {}
 
   // Routines end with the component (destroy, or deactivation of its object).
   RoutineHandle StartCoroutine(Routine routine);

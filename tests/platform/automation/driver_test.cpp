@@ -17,6 +17,17 @@ struct Spinner : Behaviour {
   void Update() override { ++updates; }
 };
 
+// Reports its fields the way every game component does.
+struct Reporter : Behaviour {
+  int score = 7;
+  Ref<GameObject> target;
+  const char* ReportName() const override { return "Reporter"; }
+  void Report(Json& fields) const override {
+    fields["score"] = score;
+    fields["target"] = target ? Json(PathOf(target.get())) : Json(nullptr);
+  }
+};
+
 struct DriverTest : ::testing::Test {
   test::TestWorld world;
   Driver driver{[](double dt) { World::Get().Step(dt); }};
@@ -127,6 +138,21 @@ TEST_F(DriverTest, RegisteredCommandsAndInspectorsExtendTheProtocol) {
   EXPECT_EQ(r["said"], "hi");
   Send(R"({"cmd":"step","frames":2})");
   EXPECT_EQ(Send(R"({"cmd":"find","name":"Player"})")["updates"], 2);
+}
+
+TEST_F(DriverTest, FindReportsGameComponentsUnderTheirClassName) {
+  GameObject* enemy = CreateGameObject("Enemy : 0");
+  auto* reporter = enemy->AddComponent<Reporter>();
+  Json r = Send(R"({"cmd":"find","name":"Enemy : 0"})");
+  EXPECT_EQ(r["Reporter"]["score"], 7);
+  EXPECT_TRUE(r["Reporter"]["target"].is_null());
+  reporter->score = 9;
+  reporter->target = FindAnyObject("LetsStartTheGame");
+  r = Send(R"({"cmd":"find","name":"Enemy : 0"})");
+  EXPECT_EQ(r["Reporter"]["score"], 9);
+  EXPECT_EQ(r["Reporter"]["target"], "Canvas/instructionsPanel/LetsStartTheGame");
+  // Components that give no name stay out of the reply.
+  EXPECT_FALSE(Send(R"({"cmd":"find","name":"Player"})").contains("Spinner"));
 }
 
 TEST_F(DriverTest, RunReadsLinesUntilQuit) {
