@@ -36,12 +36,12 @@ bool StandsOnBase(DecorKind kind) {
 bool IsFlat(DecorKind kind) { return kind == DecorKind::Rug || kind == DecorKind::Stripe; }
 
 // Flat details are drawn from their base up, whatever height they were given.
-glm::vec3 DecorCenter(const DecorSpec& d) {
+glm::vec3 DecorCenter(const DecorDesc& d) {
   if (IsFlat(d.kind)) return d.position;
   return StandsOnBase(d.kind) ? d.position + glm::vec3(0, d.size.y * 0.5f, 0) : d.position;
 }
 
-std::shared_ptr<Mesh> FloorMesh(const FloorSpec& f) {
+std::shared_ptr<Mesh> FloorMesh(const FloorDesc& f) {
   auto mesh = std::make_shared<Mesh>();
   mesh->name = f.name;
   const glm::vec2 size = f.max - f.min;
@@ -73,7 +73,7 @@ std::shared_ptr<Mesh> FloorMesh(const FloorSpec& f) {
   return mesh;
 }
 
-std::shared_ptr<Mesh> WallMesh(const WallSpec& w) {
+std::shared_ptr<Mesh> WallMesh(const WallDesc& w) {
   auto mesh = std::make_shared<Mesh>();
   mesh->name = "Wall";
   AddBox(*mesh, {0, 0, 0}, w.size, w.color);
@@ -81,7 +81,7 @@ std::shared_ptr<Mesh> WallMesh(const WallSpec& w) {
 }
 
 // Decor meshes are centred on the object's origin (DecorCenter).
-std::shared_ptr<Mesh> DecorMesh(const DecorSpec& d) {
+std::shared_ptr<Mesh> DecorMesh(const DecorDesc& d) {
   auto mesh = std::make_shared<Mesh>();
   mesh->name = DecorKindName(d.kind);
   const glm::vec3 s = d.size;
@@ -138,7 +138,7 @@ void AddLook(GameObject& go, std::shared_ptr<Mesh> mesh, std::shared_ptr<Materia
 std::vector<MapObstacle> MapObstacles(const MapData& map) {
   std::vector<MapObstacle> out;
   for (std::size_t i = 0; i < map.walls.size(); ++i) {
-    const WallSpec& w = map.walls[i];
+    const WallDesc& w = map.walls[i];
     MapObstacle o;
     o.box.center = {w.centerXZ.x, w.baseY + w.size.y * 0.5f, w.centerXZ.y};
     o.box.halfExtents = w.size * 0.5f;
@@ -149,7 +149,7 @@ std::vector<MapObstacle> MapObstacles(const MapData& map) {
     out.push_back(o);
   }
   for (std::size_t i = 0; i < map.props.size(); ++i) {
-    const PropSpec& p = map.props[i];
+    const PropDesc& p = map.props[i];
     const PropKindInfo* info = FindPropKind(p.kind);
     if (!info) continue;
     const glm::vec3 size = info->collider.BoxSize() * p.scale;
@@ -164,7 +164,7 @@ std::vector<MapObstacle> MapObstacles(const MapData& map) {
     out.push_back(o);
   }
   for (std::size_t i = 0; i < map.decor.size(); ++i) {
-    const DecorSpec& d = map.decor[i];
+    const DecorDesc& d = map.decor[i];
     if (!d.collider) continue;
     MapObstacle o;
     o.box.center = DecorCenter(d);
@@ -180,7 +180,7 @@ std::vector<MapObstacle> MapObstacles(const MapData& map) {
 
 NavMeshBuildInput BuildNavInput(const MapData& map) {
   NavMeshBuildInput input;
-  for (const FloorSpec& f : map.floors) {
+  for (const FloorDesc& f : map.floors) {
     const glm::vec2 c = (f.min + f.max) * 0.5f;
     const glm::vec2 h = (f.max - f.min) * 0.5f;
     input.floors.push_back(NavTriangleMesh::Quad({c.x, f.y, c.y}, h.x, h.y));
@@ -201,17 +201,17 @@ PrepareResult PrepareLevel(MapData map, LoadProgress* progress) {
   level->navMesh = std::move(nav);
   if (progress) progress->Report(0.6f);
 
-  for (const FloorSpec& f : map.floors) level->floorMeshes.push_back(FloorMesh(f));
-  for (const WallSpec& w : map.walls) level->wallMeshes.push_back(WallMesh(w));
+  for (const FloorDesc& f : map.floors) level->floorMeshes.push_back(FloorMesh(f));
+  for (const WallDesc& w : map.walls) level->wallMeshes.push_back(WallMesh(w));
   std::map<std::tuple<std::string, int, bool, float, float, float>, std::shared_ptr<Mesh>> looks;
-  for (const PropSpec& p : map.props) {
+  for (const PropDesc& p : map.props) {
     const glm::vec3 c = p.color.value_or(glm::vec3(-1.0f));
     auto key = std::make_tuple(p.kind, p.color ? 0 : p.variant, p.color.has_value(), c.r, c.g, c.b);
     auto& mesh = looks[key];
     if (!mesh) mesh = std::make_shared<Mesh>(BuildPropMesh(p.kind, p.variant, p.color));
     level->propMeshes.push_back(mesh);
   }
-  for (const DecorSpec& d : map.decor) level->decorMeshes.push_back(DecorMesh(d));
+  for (const DecorDesc& d : map.decor) level->decorMeshes.push_back(DecorMesh(d));
 
   level->material = std::make_shared<Material>();
   level->material->name = map.name;
@@ -241,7 +241,7 @@ void FillLevel(GameObject& root, const PreparedLevel& level) {
 
   GameObject* floors = Child(root, "Floors");
   for (std::size_t i = 0; i < map.floors.size(); ++i) {
-    const FloorSpec& f = map.floors[i];
+    const FloorDesc& f = map.floors[i];
     GameObject* go = Child(*floors, f.name);
     const glm::vec2 c = (f.min + f.max) * 0.5f;
     go->transform()->localPosition({c.x, f.y - kFloorThickness * 0.5f, c.y});
@@ -251,7 +251,7 @@ void FillLevel(GameObject& root, const PreparedLevel& level) {
 
   GameObject* wallRoot = Child(root, "Walls", walls);
   for (std::size_t i = 0; i < map.walls.size(); ++i) {
-    const WallSpec& w = map.walls[i];
+    const WallDesc& w = map.walls[i];
     GameObject* go = Child(*wallRoot, "Wall " + std::to_string(i), walls);
     go->transform()->localPosition({w.centerXZ.x, w.baseY + w.size.y * 0.5f, w.centerXZ.y});
     go->transform()->localRotation(Yaw(w.yaw));
@@ -261,7 +261,7 @@ void FillLevel(GameObject& root, const PreparedLevel& level) {
 
   GameObject* props = Child(root, "Props", shapes);
   for (std::size_t i = 0; i < map.props.size(); ++i) {
-    const PropSpec& p = map.props[i];
+    const PropDesc& p = map.props[i];
     const PropKindInfo* info = FindPropKind(p.kind);
     GameObject* go = Child(*props, p.kind, shapes);
     go->transform()->localPosition(p.position);
@@ -284,7 +284,7 @@ void FillLevel(GameObject& root, const PreparedLevel& level) {
 
   GameObject* decor = Child(root, "Decor");
   for (std::size_t i = 0; i < map.decor.size(); ++i) {
-    const DecorSpec& d = map.decor[i];
+    const DecorDesc& d = map.decor[i];
     GameObject* go = Child(*decor, std::string(DecorKindName(d.kind)) + " " + std::to_string(i));
     go->transform()->localPosition(DecorCenter(d));
     go->transform()->localRotation(Yaw(d.yaw));
@@ -294,7 +294,7 @@ void FillLevel(GameObject& root, const PreparedLevel& level) {
 
   GameObject* enemies = Child(root, "enemyPointsContainer");
   for (std::size_t i = 0; i < map.enemyPoints.size(); ++i) {
-    const EnemyPointSpec& e = map.enemyPoints[i];
+    const EnemyPointDesc& e = map.enemyPoints[i];
     GameObject* go = Child(*enemies, "EnemyPoint " + std::to_string(i));
     go->transform()->localPosition(e.position);
     auto* route = go->AddComponent<WaypointGroup>();

@@ -27,7 +27,7 @@ struct MapBounds {
 enum class FloorPattern { None, Checker, Stripes };
 
 // A walkable rectangle whose top surface is at height `y`.
-struct FloorSpec {
+struct FloorDesc {
   std::string name;
   glm::vec2 min{0.0f};  // x, z
   glm::vec2 max{0.0f};
@@ -40,7 +40,7 @@ struct FloorSpec {
 
 // A solid upright box. Files give either a segment (from, to, thickness) or a box
 // (center, size, yaw); both end up as this.
-struct WallSpec {
+struct WallDesc {
   glm::vec2 centerXZ{0.0f};
   float baseY = 0.0f;  // bottom of the wall
   glm::vec3 size{1.0f};  // along the wall's local x (length), y (height), z (thickness)
@@ -48,7 +48,7 @@ struct WallSpec {
   glm::vec3 color{1.0f};
 };
 
-struct PropSpec {
+struct PropDesc {
   std::string kind;        // a kind of the prop catalogue
   glm::vec3 position{0.0f};  // base of the prop, on the floor
   float yaw = 0.0f;
@@ -60,7 +60,7 @@ struct PropSpec {
 enum class DecorKind { Rug, Stripe, Sign, WallLamp, Picture, Pillar, Counter };
 
 // A detail that is drawn but is not a prop (never copied by the player).
-struct DecorSpec {
+struct DecorDesc {
   DecorKind kind = DecorKind::Rug;
   glm::vec3 position{0.0f};  // base point (rugs, stripes, pillars) or centre (wall details)
   float yaw = 0.0f;
@@ -70,12 +70,12 @@ struct DecorSpec {
   bool collider = false;  // a solid box of `size` (also an obstacle on the navmesh)
 };
 
-struct EnemyPointSpec {
+struct EnemyPointDesc {
   glm::vec3 position{0.0f};  // where the point object stands; defaults to route[0]
   std::vector<glm::vec3> route;  // looped patrol route, 4..8 waypoints
 };
 
-struct PlayerStartSpec {
+struct PlayerStartDesc {
   glm::vec3 position{0.0f};
   float yaw = 0.0f;
 };
@@ -84,14 +84,14 @@ struct MapData {
   std::string name;
   MapBounds bounds;
   std::map<std::string, glm::vec3> palette;
-  std::vector<FloorSpec> floors;
-  std::vector<WallSpec> walls;
-  std::vector<PropSpec> props;
-  std::vector<DecorSpec> decor;
-  std::vector<EnemyPointSpec> enemyPoints;
+  std::vector<FloorDesc> floors;
+  std::vector<WallDesc> walls;
+  std::vector<PropDesc> props;
+  std::vector<DecorDesc> decor;
+  std::vector<EnemyPointDesc> enemyPoints;
   std::vector<glm::vec3> coinPoints;
   std::vector<glm::vec3> diamondPoints;
-  PlayerStartSpec playerStart;
+  PlayerStartDesc playerStart;
 };
 
 const char* DecorKindName(DecorKind kind);

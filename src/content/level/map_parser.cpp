@@ -199,7 +199,7 @@ bool Rect(Reader& r, const Json& object, const std::string& path, glm::vec2* min
 }
 
 void ReadFloor(Reader& r, const Json& j, const std::string& path, std::size_t index,
-               const MapData& map, FloorSpec* f) {
+               const MapData& map, FloorDesc* f) {
   if (!r.Object(j, path, {"name", "min", "max", "y", "color", "pattern", "patternColor", "cell"}))
     return;
   f->name = "Floor " + std::to_string(index);
@@ -229,7 +229,7 @@ void ReadFloor(Reader& r, const Json& j, const std::string& path, std::size_t in
   r.Positive(j, "cell", path, &f->cell);
 }
 
-void ReadWall(Reader& r, const Json& j, const std::string& path, const MapData& map, WallSpec* w) {
+void ReadWall(Reader& r, const Json& j, const std::string& path, const MapData& map, WallDesc* w) {
   if (!r.Object(j, path,
                 {"from", "to", "thickness", "center", "size", "yaw", "height", "baseY", "color"}))
     return;
@@ -285,7 +285,7 @@ void ReadWall(Reader& r, const Json& j, const std::string& path, const MapData& 
   }
 }
 
-void ReadProp(Reader& r, const Json& j, const std::string& path, const MapData& map, PropSpec* p) {
+void ReadProp(Reader& r, const Json& j, const std::string& path, const MapData& map, PropDesc* p) {
   if (!r.Object(j, path, {"kind", "position", "yaw", "scale", "variant", "color"})) return;
   if (const Json* v = r.Require(j, "kind", path); v && r.String(*v, Field(path, "kind"), &p->kind))
     if (!FindPropKind(p->kind)) r.Error(Field(path, "kind"), "unknown prop kind '" + p->kind + "'");
@@ -315,7 +315,7 @@ void ReadProp(Reader& r, const Json& j, const std::string& path, const MapData& 
 }
 
 void ReadDecor(Reader& r, const Json& j, const std::string& path, const MapData& map,
-               DecorSpec* d) {
+               DecorDesc* d) {
   if (!r.Object(j, path, {"kind", "position", "yaw", "size", "color", "accent", "collider"}))
     return;
   if (const Json* v = r.Require(j, "kind", path)) {
@@ -392,28 +392,28 @@ MapData Read(Reader& r, const Json& doc) {
   if (const Json* list = r.Array(doc, "floors", "", true)) {
     if (list->empty()) r.Error("floors", "at least one floor is needed");
     for (std::size_t i = 0; i < list->size(); ++i) {
-      FloorSpec f;
+      FloorDesc f;
       ReadFloor(r, (*list)[i], Index("floors", i), i, map, &f);
       map.floors.push_back(f);
     }
   }
   if (const Json* list = r.Array(doc, "walls", "", false)) {
     for (std::size_t i = 0; i < list->size(); ++i) {
-      WallSpec w;
+      WallDesc w;
       ReadWall(r, (*list)[i], Index("walls", i), map, &w);
       map.walls.push_back(w);
     }
   }
   if (const Json* list = r.Array(doc, "props", "", true)) {
     for (std::size_t i = 0; i < list->size(); ++i) {
-      PropSpec p;
+      PropDesc p;
       ReadProp(r, (*list)[i], Index("props", i), map, &p);
       map.props.push_back(p);
     }
   }
   if (const Json* list = r.Array(doc, "decor", "", false)) {
     for (std::size_t i = 0; i < list->size(); ++i) {
-      DecorSpec d;
+      DecorDesc d;
       ReadDecor(r, (*list)[i], Index("decor", i), map, &d);
       map.decor.push_back(d);
     }
@@ -422,7 +422,7 @@ MapData Read(Reader& r, const Json& doc) {
     for (std::size_t i = 0; i < list->size(); ++i) {
       const std::string path = Index("enemyPoints", i);
       const Json& e = (*list)[i];
-      EnemyPointSpec point;
+      EnemyPointDesc point;
       if (!r.Object(e, path, {"position", "route"})) continue;
       if (const Json* route = r.Array(e, "route", path, true)) {
         for (std::size_t k = 0; k < route->size(); ++k) {

@@ -53,7 +53,7 @@ void CheckCounts(const MapData& map, std::vector<std::string>& out) {
   atLeast("diamondPoints", map.diamondPoints.size(), kMinDiamondPoints);
   atLeast("props", map.props.size(), kMinProps);
   std::set<std::string> kinds;
-  for (const PropSpec& p : map.props) kinds.insert(p.kind);
+  for (const PropDesc& p : map.props) kinds.insert(p.kind);
   if (static_cast<int>(kinds.size()) < kMinPropKinds)
     out.push_back("props: too few kinds (" + std::to_string(kinds.size()) + ", at least " +
                   std::to_string(kMinPropKinds) + " needed)");
@@ -152,7 +152,7 @@ struct Footprint {
   glm::vec2 half;  // along axis, along side
 };
 
-Footprint FootprintOf(const WallSpec& w) {
+Footprint FootprintOf(const WallDesc& w) {
   const float g = glm::radians(w.yaw);
   return {w.centerXZ,
           {std::cos(g), -std::sin(g)},
@@ -181,8 +181,8 @@ void CheckDoorways(const MapData& map, std::vector<std::string>& out) {
       for (std::size_t j = 0; j < map.walls.size(); ++j) {
         if (j == i) continue;
         // Only walls that share some height block the same passage.
-        const WallSpec& wi = map.walls[i];
-        const WallSpec& wj = map.walls[j];
+        const WallDesc& wi = map.walls[i];
+        const WallDesc& wj = map.walls[j];
         if (wi.baseY > wj.baseY + wj.size.y || wj.baseY > wi.baseY + wi.size.y) continue;
         const Footprint b = FootprintOf(wj);
         const glm::vec2 to = Nearest(b, end) - end;

@@ -65,7 +65,7 @@ TEST_F(LevelBuilder, BuildsTheTreeWithLayersNamesAndComponents) {
   ASSERT_EQ(props->childCount(), static_cast<int>(map.props.size()));
   for (int i = 0; i < props->childCount(); ++i) {
     GameObject* go = props->GetChild(i)->gameObject();
-    const PropSpec& prop = map.props[static_cast<std::size_t>(i)];
+    const PropDesc& prop = map.props[static_cast<std::size_t>(i)];
     EXPECT_EQ(go->name, prop.kind);
     EXPECT_EQ(go->layer, LayerMask::NameToLayer("Shapes")) << go->name;
     EXPECT_NE(go->GetComponent<Collider>(), nullptr) << go->name;

@@ -34,7 +34,7 @@ float SegmentDistance(glm::vec2 p, glm::vec2 a, glm::vec2 b) {
 // Straight-line distance on the ground to the nearest leg of any patrol route.
 float DistanceToPatrols(const MapData& map, glm::vec3 p) {
   float best = std::numeric_limits<float>::infinity();
-  for (const EnemyPointSpec& e : map.enemyPoints) {
+  for (const EnemyPointDesc& e : map.enemyPoints) {
     for (std::size_t i = 0; i < e.route.size(); ++i) {
       const glm::vec3 a = e.route[i];
       const glm::vec3 b = e.route[(i + 1) % e.route.size()];

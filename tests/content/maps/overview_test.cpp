@@ -46,7 +46,7 @@ GameObject* Markers(const MapData& map, std::shared_ptr<Material> material) {
     mark(p, primitives::Cylinder(0.35f, 0.1f, 8), {1.0f, 0.8f, 0.1f, 1.0f});
   for (const glm::vec3& p : map.diamondPoints)
     mark(p, primitives::Box({0.6f, 0.1f, 0.6f}), {0.1f, 0.85f, 1.0f, 1.0f});
-  for (const EnemyPointSpec& e : map.enemyPoints) {
+  for (const EnemyPointDesc& e : map.enemyPoints) {
     for (std::size_t i = 0; i < e.route.size(); ++i) {
       const glm::vec3 a = e.route[i];
       const glm::vec3 b = e.route[(i + 1) % e.route.size()];
