@@ -12,8 +12,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/log.h"
-#include "platform/render/mesh.h"
-#include "platform/render/primitives.h"
+#include "platform/geometry/mesh.h"
+#include "platform/geometry/primitives.h"
 #include "platform/render/renderer3d.h"
 #include "platform/render/view_math.h"
 #include "platform/render/window.h"

@@ -8,8 +8,8 @@
 
 #include "platform/animation/animator.h"
 #include "platform/core/engine.h"
+#include "platform/geometry/primitives.h"
 #include "platform/render/components.h"
-#include "platform/render/primitives.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/dropdown.h"

@@ -10,11 +10,11 @@
 #include "content/level/prop_catalog.h"
 #include "platform/core/layers.h"
 #include "platform/core/scene.h"
+#include "platform/geometry/primitives.h"
 #include "platform/navigation/navigation.h"
 #include "platform/navigation/waypoint_group.h"
 #include "platform/physics/collider.h"
 #include "platform/render/components.h"
-#include "platform/render/primitives.h"
 
 namespace tov::level {
 namespace {

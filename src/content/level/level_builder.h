@@ -18,9 +18,9 @@
 
 #include "content/level/map_data.h"
 #include "platform/core/world.h"
+#include "platform/geometry/mesh.h"
 #include "platform/navigation/nav_mesh.h"
 #include "platform/render/material.h"
-#include "platform/render/mesh.h"
 
 namespace tov {
 class LoadProgress;

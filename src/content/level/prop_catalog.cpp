@@ -5,7 +5,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/render/primitives.h"
+#include "platform/geometry/primitives.h"
 
 namespace tov::level {
 namespace {

@@ -13,7 +13,7 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/render/mesh.h"
+#include "platform/geometry/mesh.h"
 
 namespace tov::level {
 

@@ -7,10 +7,10 @@
 
 #include "platform/animation/animator.h"
 #include "platform/core/engine.h"
+#include "platform/geometry/primitives.h"
 #include "platform/navigation/nav_mesh_agent.h"
 #include "platform/physics/collider.h"
 #include "platform/render/components.h"
-#include "platform/render/primitives.h"
 #include "spawning/spawn_manager.h"
 #include "spawning/spawn_points.h"
 

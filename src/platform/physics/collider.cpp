@@ -2,9 +2,8 @@
 
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
+#include "platform/geometry/mesh_filter.h"
 #include "platform/physics/physics_system.h"
-#include "platform/render/components.h"
-#include "platform/render/mesh.h"
 
 namespace tov {
 

@@ -1,15 +1,16 @@
 #pragma once
-// The rendering components: a mesh holder, a renderer with shared and own materials, the
-// camera and the light, and the graphics hub that draws them once a window exists.
+// The rendering components: a renderer of the object's MeshFilter with shared and own
+// materials, the camera and the light, and the graphics hub that draws them once a window
+// exists.
 // Headless, the same objects hold the same data and nothing is drawn.
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/core/engine.h"
+#include "platform/geometry/mesh_filter.h"
 #include "platform/render/image.h"
 #include "platform/render/material.h"
-#include "platform/render/mesh.h"
 #include "platform/render/view_math.h"
 
 namespace tov {
@@ -17,11 +18,6 @@ namespace tov {
 class Window;
 class Renderer3D;
 class Renderer2D;
-
-class MeshFilter : public Component {
- public:
-  std::shared_ptr<Mesh> mesh;
-};
 
 class MeshRenderer : public Behaviour {
  public:

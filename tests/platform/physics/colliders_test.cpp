@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "platform/core/engine.h"
+#include "platform/geometry/mesh_filter.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
-#include "platform/render/components.h"
 #include "support/test_world.h"
 
 namespace tov {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "gl_fixture.h"
-#include "platform/render/primitives.h"
+#include "platform/geometry/primitives.h"
 #include "platform/render/screen_capture.h"
 #include "platform/render/view_math.h"
 

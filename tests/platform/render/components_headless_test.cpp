@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/geometry/primitives.h"
 #include "platform/render/components.h"
-#include "platform/render/primitives.h"
 #include "support/test_world.h"
 
 namespace tov {

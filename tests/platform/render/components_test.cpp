@@ -6,8 +6,8 @@
 #include <iterator>
 
 #include "gl_fixture.h"
+#include "platform/geometry/primitives.h"
 #include "platform/render/components.h"
-#include "platform/render/primitives.h"
 #include "platform/render/screen_capture.h"
 #include "support/test_world.h"
 

@@ -5,7 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/log.h"
-#include "platform/render/primitives.h"
+#include "platform/geometry/primitives.h"
 #include "platform/render/renderer2d.h"
 #include "platform/render/renderer3d.h"
 #include "platform/render/screen_capture.h"

@@ -3,7 +3,7 @@
 
 #include "gl_fixture.h"
 #include "platform/core/log.h"
-#include "platform/render/primitives.h"
+#include "platform/geometry/primitives.h"
 #include "platform/render/view_math.h"
 
 namespace tov::testing {

@@ -1,5 +1,5 @@
 #pragma once
-// Process-wide unique numbers for GPU cache keys (mesh identity, image revisions).
+// Process-wide unique numbers for GPU cache keys (image revisions, font pages).
 #include <cstdint>
 
 namespace tov::detail {

@@ -1,4 +1,4 @@
-#include "platform/render/primitives.h"
+#include "platform/geometry/primitives.h"
 
 #include <functional>
 

@@ -1,13 +1,23 @@
-#include "platform/render/mesh.h"
+#include "platform/geometry/mesh.h"
+
+#include <atomic>
 
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
 
-#include "platform/render/detail/ids.h"
-
 namespace tov {
 
-Mesh::Mesh() : id_(detail::NextRenderId()) {}
+namespace {
+
+// Never 0, never repeated within the process: renderers key their GPU copies by it.
+std::uint64_t NextMeshId() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+Mesh::Mesh() : id_(NextMeshId()) {}
 
 Mesh::Mesh(const Mesh& other)
     : name(other.name),
@@ -16,7 +26,7 @@ Mesh::Mesh(const Mesh& other)
       normals_(other.normals_),
       colors_(other.colors_),
       uvs_(other.uvs_),
-      id_(detail::NextRenderId()) {}
+      id_(NextMeshId()) {}
 
 Mesh& Mesh::operator=(const Mesh& other) {
   if (this != &other) {
@@ -39,7 +49,7 @@ Mesh::Mesh(Mesh&& other) noexcept
       normals_(std::move(other.normals_)),
       colors_(std::move(other.colors_)),
       uvs_(std::move(other.uvs_)),
-      id_(detail::NextRenderId()) {
+      id_(NextMeshId()) {
   other.Clear();
 }
 

@@ -7,7 +7,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
-#include "platform/render/mesh.h"
+#include "platform/geometry/mesh.h"
 
 namespace tov::primitives {
 
