@@ -15,6 +15,7 @@
 #include "platform/automation/driver.h"
 #include "platform/core/engine.h"
 #include "platform/prefs/prefs.h"
+#include "platform/services/services.h"
 #include "platform/services/startup.h"
 #include "windowed.h"
 

@@ -13,6 +13,7 @@
 #include "match/stopwatch.h"
 #include "platform/core/engine.h"
 #include "platform/prefs/prefs.h"
+#include "platform/services/scripted_ads.h"
 #include "platform/services/services.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"

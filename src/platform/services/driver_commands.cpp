@@ -4,6 +4,7 @@
 
 #include "platform/automation/driver.h"
 #include "platform/core/main_thread.h"
+#include "platform/services/services.h"
 #include "platform/services/startup.h"
 
 namespace tov::services {
@@ -78,8 +79,8 @@ Json Events(const Json& request) {
 
 }  // namespace
 
-Services::Scripted WireDriverCommands() {
-  Services::Scripted scripted = Services::InstallScripted(MainThread::Post);
+ScriptedServices WireDriverCommands() {
+  ScriptedServices scripted = InstallScriptedServices(MainThread::Post);
   Driver::RegisterCommand("ads", Ads);
   Driver::RegisterCommand("share", Share);
   Driver::RegisterCommand("events", Events);

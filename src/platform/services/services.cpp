@@ -1,14 +1,10 @@
 #include "platform/services/services.h"
 
-#include <cstdlib>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "platform/core/log.h"
-#include "platform/core/paths.h"
-#include "platform/services/system_hooks.h"
+#include "platform/services/scripted_ads.h"
 
 namespace tov {
 namespace {
@@ -23,23 +19,6 @@ struct Registry {
 Registry& TheRegistry() {
   static Registry registry;
   return registry;
-}
-
-// The simulator's settings: $TOVRANE_AD_FILL_RATE, a number from 0 to 1, sets how often an
-// ad is there to show (1 when unset or unreadable).
-AdSimulatorSettings DesktopAdSettings() {
-  AdSimulatorSettings settings;
-  const char* text = std::getenv("TOVRANE_AD_FILL_RATE");
-  if (!text) return settings;
-  if (const std::optional<double> rate = ParseFillRate(text)) {
-    settings.fillRate = *rate;
-  } else {
-    std::string shown;
-    for (const char c : std::string_view(text).substr(0, 40))
-      shown += (c < 0x20 || c == 0x7f) ? '?' : c;
-    Debug::Log("ads: TOVRANE_AD_FILL_RATE \"" + shown + "\" is not a number; using 1");
-  }
-  return settings;
 }
 
 template <typename T, typename Make>
@@ -95,44 +74,6 @@ void Services::SetNativeBridge(std::unique_ptr<tov::NativeBridge> bridge) {
 tov::Ads* Services::InstalledAds() { return TheRegistry().ads.get(); }
 tov::ShareSheet* Services::InstalledShareSheet() { return TheRegistry().shareSheet.get(); }
 tov::NativeBridge* Services::InstalledNativeBridge() { return TheRegistry().nativeBridge.get(); }
-
-Services::Desktop Services::InstallDesktop(MainThreadExecutor post,
-                                           std::function<void(const std::string&)> setClipboard) {
-  Desktop d;
-  auto ads = std::make_unique<AdSimulator>(post, Events(), DesktopAdSettings());
-  auto analytics = std::make_unique<SqliteAnalytics>(Paths::InDataDir("analytics.db"), &Events());
-  DesktopShareSettings settings;
-  settings.setClipboard = setClipboard ? std::move(setClipboard) : SystemSetClipboard;
-  settings.events = &Events();
-  auto sheet = std::make_unique<DesktopShareSheet>(post, std::move(settings));
-  auto bridge = std::make_unique<DesktopNativeBridge>();
-  d.ads = ads.get();
-  d.analytics = analytics.get();
-  d.shareSheet = sheet.get();
-  d.nativeBridge = bridge.get();
-  SetAds(std::move(ads));
-  SetAnalytics(std::move(analytics));
-  SetShareSheet(std::move(sheet));
-  SetNativeBridge(std::move(bridge));
-  return d;
-}
-
-Services::Scripted Services::InstallScripted(MainThreadExecutor post) {
-  Scripted s;
-  auto ads = std::make_unique<ScriptedAds>(post, Events());
-  auto analytics = std::make_unique<SqliteAnalytics>(Paths::InDataDir("analytics.db"), &Events());
-  auto sheet = std::make_unique<ScriptedShareSheet>(post, &Events());
-  auto bridge = std::make_unique<DesktopNativeBridge>();
-  s.ads = ads.get();
-  s.analytics = analytics.get();
-  s.shareSheet = sheet.get();
-  s.nativeBridge = bridge.get();
-  SetAds(std::move(ads));
-  SetAnalytics(std::move(analytics));
-  SetShareSheet(std::move(sheet));
-  SetNativeBridge(std::move(bridge));
-  return s;
-}
 
 void Services::Reset() {
   Registry& r = TheRegistry();

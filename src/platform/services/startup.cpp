@@ -4,11 +4,12 @@
 #include "platform/core/main_thread.h"
 #include "platform/core/paths.h"
 #include "platform/services/overlays.h"
+#include "platform/services/services.h"
 
 namespace tov::services {
 
-Services::Desktop StartDesktop() {
-  Services::Desktop desktop = Services::InstallDesktop(MainThread::Post);
+DesktopServices StartDesktop() {
+  DesktopServices desktop = InstallDesktopServices(MainThread::Post);
   InstallOverlays();
   return desktop;
 }

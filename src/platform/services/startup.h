@@ -2,14 +2,14 @@
 // What the app calls to bring the platform services up, and the hooks it forwards to them.
 #include <string>
 
-#include "platform/services/services.h"
+#include "platform/services/service_sets.h"
 
 namespace tov::services {
 
 // A normal run: the desktop set (ad simulator, analytics log in the data folder, the share
 // dialog, the desktop bridge) answering on the main thread through MainThread::Post, with
 // their overlays drawn over the game. Call once the data folder is set.
-Services::Desktop StartDesktop();
+DesktopServices StartDesktop();
 
 // An automation-driver run: the scripted ads and share sheet (analytics still go to the
 // data folder's log), and the driver commands that set and read them:
@@ -17,7 +17,7 @@ Services::Desktop StartDesktop();
 //   {"cmd":"share","result":"shared"|"not_shared"|"unknown","installed":[...]}
 //   {"cmd":"events","since":N}  ->  "events": [...], "next": M
 // Fields left out of "ads" and "share" keep their last value.
-Services::Scripted WireDriverCommands();
+ScriptedServices WireDriverCommands();
 
 // The window was minimised or restored, or lost or gained focus. Safe from any thread: when
 // this changes the app's state (it starts in the foreground), the installed ads service

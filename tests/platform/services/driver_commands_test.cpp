@@ -7,6 +7,7 @@
 
 #include "platform/automation/driver.h"
 #include "platform/core/engine.h"
+#include "platform/services/services.h"
 #include "platform/services/startup.h"
 #include "services_test_util.h"
 
@@ -25,7 +26,7 @@ class DriverCommandsTest : public DataDirTest {
   Json Send(const std::string& line) { return Json::parse(driver_.HandleLine(line)); }
 
   Driver driver_{[](double) { MainThread::Drain(); }};
-  Services::Scripted scripted_;
+  ScriptedServices scripted_;
 };
 
 TEST_F(DriverCommandsTest, SelectsTheScriptedDoubles) {

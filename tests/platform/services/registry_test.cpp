@@ -11,6 +11,7 @@
 #include "platform/core/log.h"
 #include "platform/services/app_info.h"
 #include "platform/services/native_bridge.h"
+#include "platform/services/service_sets.h"
 #include "platform/services/services.h"
 #include "platform/services/startup.h"
 #include "services_test_util.h"
@@ -41,7 +42,7 @@ TEST_F(DataDirTest, WithNothingInstalledQuietStandInsAnswerAndTheGapIsLoggedOnce
 
 TEST_F(DataDirTest, TheDesktopSetIsInstalledAndEachServiceCanBeReplaced) {
   ::setenv("XDG_PICTURES_DIR", In("Pictures").c_str(), 1);
-  const Services::Desktop desktop = services::StartDesktop();
+  const DesktopServices desktop = services::StartDesktop();
   EXPECT_EQ(&Services::Ads(), desktop.ads);
   EXPECT_EQ(&Services::Analytics(), desktop.analytics);
   EXPECT_EQ(&Services::ShareSheet(), desktop.shareSheet);
@@ -83,7 +84,7 @@ TEST_F(DataDirTest, TheDesktopAdsFillRateComesFromItsSetting) {
     else
       ::unsetenv("TOVRANE_AD_FILL_RATE");
     const std::size_t before = Debug::LineCount();
-    const Services::Desktop desktop = Services::InstallDesktop(RunInline);
+    const DesktopServices desktop = InstallDesktopServices(RunInline);
     EXPECT_DOUBLE_EQ(desktop.ads->FillRate(), c.fillRate) << (c.setting ? c.setting : "unset");
     bool logged = false;
     for (const std::string& line : Debug::Lines(before))
