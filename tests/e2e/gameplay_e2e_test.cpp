@@ -5,6 +5,7 @@
 
 #include "content/gameplay/gameplay_scene.h"
 #include "content/level/map_parser.h"
+#include "driver_wiring.h"
 #include "frontend/sound_manager.h"
 #include "match/enums.h"
 #include "match/game_manager.h"
@@ -13,8 +14,6 @@
 #include "platform/core/engine.h"
 #include "platform/prefs/prefs.h"
 #include "platform/services/services.h"
-#include "platform/services/startup.h"
-#include "platform/ui/driver_hooks.h"
 #include "support/test_world.h"
 
 namespace tov {
@@ -38,15 +37,7 @@ struct GameplayDrive : ::testing::Test {
   void SetUp() override {
     Prefs::Open(world.dataDir() + "/prefs.db");
     Services::Reset();
-    services::WireDriverCommands();
-    // The executable wires these commands the same way.
-    Driver::AddInspector("ui", [](GameObject& go, Json& reply) { ui::Inspect(go, reply); });
-    Driver::RegisterCommand("click", [](const Json& req) {
-      std::string error;
-      GameObject* go = Driver::Resolve(req, &error);
-      if (!go) return Json{{"ok", false}, {"error", error}};
-      return Json{{"ok", true}, {"clicked", ui::Click(*go)}};
-    });
+    app::WireDriver(false);  // the executable's own wiring
     GameManager::selectedMap = Maps::Mall;
     ModeManager::gameMode = GameMode::Seek;
     ModeManager::difficultyLevel = DifficultyLevel::Medium;

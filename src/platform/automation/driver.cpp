@@ -40,9 +40,6 @@ const std::map<std::string, std::string>& Pending() {
       {"key", "keyboard input"},
       {"type", "the user interface's text input"},
       {"dropdown", "the user interface's drop-down"},
-      {"ads", "the ads service"},
-      {"share", "the share sheet"},
-      {"events", "the analytics and ads event log"},
       {"screenshot", "a window (run without --headless)"},
   };
   return m;

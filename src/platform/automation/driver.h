@@ -3,8 +3,9 @@
 // tester (or an end-to-end test) can play the game exactly as a person would. Every reply has
 // "ok": true, or "ok": false with an "error". The game advances only on "step".
 //
-// Platform parts register the commands they serve (click, joystick, ads, share, ...) and
-// add fields to "find" replies; a command nobody registered answers with a clear error.
+// The app registers the commands that reach the rest of the game (click, joystick, ads,
+// share, ...) and adds fields to "find" replies; a command nobody registered answers with a
+// clear error.
 #include <functional>
 #include <iosfwd>
 #include <glm/glm.hpp>

@@ -11,14 +11,6 @@ namespace tov::services {
 // their overlays drawn over the game. Call once the data folder is set.
 DesktopServices StartDesktop();
 
-// An automation-driver run: the scripted ads and share sheet (analytics still go to the
-// data folder's log), and the driver commands that set and read them:
-//   {"cmd":"ads","rewarded_video":B,"rewarded_interstitial":B,"reward":B}
-//   {"cmd":"share","result":"shared"|"not_shared"|"unknown","installed":[...]}
-//   {"cmd":"events","since":N}  ->  "events": [...], "next": M
-// Fields left out of "ads" and "share" keep their last value.
-ScriptedServices WireDriverCommands();
-
 // The window was minimised or restored, or lost or gained focus. Safe from any thread: when
 // this changes the app's state (it starts in the foreground), the installed ads service
 // delivers the new state to its app-state listeners on a thread of its own, as a phone

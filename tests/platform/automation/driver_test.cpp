@@ -201,3 +201,22 @@ TEST_F(DriverTest, StepAdvancesTheGivenDt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The driver alone serves its own commands; the rest come from whoever wires them, and until
+// then each answers with an error that names it.
+TEST_F(DriverTest, ACommandNobodyRegisteredSaysSo) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"cmd":"click","name":"Player"})", "\"click\" needs the user interface"},
+      {R"({"cmd":"ads","reward":true})", "unknown command \"ads\""},
+      {R"({"cmd":"events"})", "unknown command \"events\""},
+  };
+  for (const auto& [line, error] : cases) {
+    const Json r = Send(line);
+    EXPECT_FALSE(r["ok"]) << line;
+    EXPECT_NE(r["error"].get<std::string>().find(error), std::string::npos) << r.dump();
+  }
+}
+
+}  // namespace

@@ -97,7 +97,7 @@ TEST_F(DataDirTest, TheDesktopAdsFillRateComesFromItsSetting) {
 
 TEST_F(DataDirTest, TheAnalyticsReportSummarisesTheDataFoldersLog) {
   EXPECT_NE(services::AnalyticsReportText().find("no analytics log"), std::string::npos);
-  services::WireDriverCommands();
+  InstallScriptedServices(MainThread::Post);
   Services::Analytics().Initialize();
   Services::Analytics().ProgressionEvent(ProgressionStatus::Start, "LevelHide");
   Services::Analytics().ProgressionEvent(ProgressionStatus::Start, "LevelHide");

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "driver_wiring.h"
 #include "platform/automation/driver.h"
 #include "platform/core/engine.h"
 #include "platform/services/services.h"
-#include "platform/services/startup.h"
 #include "services_test_util.h"
 
 namespace tov::testing {
@@ -21,7 +21,7 @@ class DriverCommandsTest : public DataDirTest {
   void SetUp() override {
     DataDirTest::SetUp();
     MainThread::BindToCurrentThread();
-    scripted_ = services::WireDriverCommands();
+    scripted_ = app::WireDriver(false);
   }
   Json Send(const std::string& line) { return Json::parse(driver_.HandleLine(line)); }
 
@@ -116,7 +116,7 @@ TEST_F(DriverCommandsTest, MalformedFieldsAreRefusedAndChangeNothing) {
 }
 
 TEST_F(DataDirTest, AdsAndShareCommandsNeedTheDoubles) {
-  services::WireDriverCommands();
+  app::WireDriver(false);
   Services::SetAds(std::make_unique<AdSimulator>(RunInline, Services::Events()));
   Services::SetShareSheet(std::make_unique<DesktopShareSheet>(RunInline, DesktopShareSettings{}));
   Driver driver([](double) {});
