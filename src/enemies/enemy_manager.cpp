@@ -9,6 +9,12 @@ void EnemyManager::ChangeEnemyStateTo(EnemyState enemyState, const std::string& 
 
 void EnemyManager::ChangeEnemtSpeedTo(float speed) { ChangeSpeed.Invoke(speed); }
 
+bool EnemyManager::IsPlayerInRange() const {
+  for (bool inRange : inRangeVariableList)
+    if (inRange) return true;
+  return false;
+}
+
 void EnemyManager::Start() {
   instance = this;
   inRangeVariableList = {};

@@ -30,6 +30,9 @@ class EnemyManager : public Behaviour {
   // `speed`: the agents' new speed, world units per second.
   static void ChangeEnemtSpeedTo(float speed);
 
+  // True while at least one vision reports the player close or in view.
+  bool IsPlayerInRange() const;
+
   void Start() override;
 };
 
