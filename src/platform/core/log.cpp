@@ -1,22 +1,47 @@
 #include "platform/core/log.h"
 
 #include <cstdio>
+#include <deque>
 #include <mutex>
 
 namespace tov {
 namespace {
 
+// Some lines are written every frame, so neither the buffer nor the file may grow without
+// end: the buffer keeps the newest lines (indices keep counting from the first line ever
+// written), and the file starts afresh past its size limit, keeping one older copy.
+constexpr std::size_t kKeptLines = 20000;
+constexpr long kFileLimitBytes = 8L * 1024 * 1024;
+
 // Lines can arrive from the loading thread, so the buffer is guarded.
 struct LogState {
   std::mutex mutex;
-  std::vector<std::string> lines;
+  std::deque<std::string> lines;
+  std::size_t firstIndex = 0;  // index of lines.front()
   bool echo = true;
+  std::string path;
   std::FILE* file = nullptr;
+  long fileBytes = 0;
 };
 
 LogState& State() {
   static LogState state;
   return state;
+}
+
+void OpenFile(LogState& s) {
+  s.file = std::fopen(s.path.c_str(), "a");
+  s.fileBytes = 0;
+  if (s.file && std::fseek(s.file, 0, SEEK_END) == 0) s.fileBytes = std::ftell(s.file);
+}
+
+void RotateFileIfFull(LogState& s) {
+  if (!s.file || s.fileBytes < kFileLimitBytes) return;
+  std::fclose(s.file);
+  const std::string older = s.path + ".1";
+  std::remove(older.c_str());
+  std::rename(s.path.c_str(), older.c_str());
+  OpenFile(s);
 }
 
 }  // namespace
@@ -25,6 +50,10 @@ void Debug::Log(std::string_view line) {
   LogState& s = State();
   std::lock_guard lock(s.mutex);
   s.lines.emplace_back(line);
+  if (s.lines.size() > kKeptLines) {
+    s.lines.pop_front();
+    ++s.firstIndex;
+  }
   if (s.echo) {
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fputc('\n', stderr);
@@ -33,6 +62,8 @@ void Debug::Log(std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), s.file);
     std::fputc('\n', s.file);
     std::fflush(s.file);
+    s.fileBytes += static_cast<long>(line.size()) + 1;
+    RotateFileIfFull(s);
   }
 }
 
@@ -40,15 +71,19 @@ std::vector<std::string> Debug::Lines(std::size_t since, std::size_t* next) {
   LogState& s = State();
   std::lock_guard lock(s.mutex);
   std::vector<std::string> out;
-  if (since < s.lines.size()) out.assign(s.lines.begin() + static_cast<long>(since), s.lines.end());
-  if (next) *next = s.lines.size();
+  const std::size_t end = s.firstIndex + s.lines.size();
+  // Lines older than the buffer keeps are gone; the caller gets what is left.
+  const std::size_t from = since < s.firstIndex ? s.firstIndex : since;
+  if (from < end)
+    out.assign(s.lines.begin() + static_cast<long>(from - s.firstIndex), s.lines.end());
+  if (next) *next = end;
   return out;
 }
 
 std::size_t Debug::LineCount() {
   LogState& s = State();
   std::lock_guard lock(s.mutex);
-  return s.lines.size();
+  return s.firstIndex + s.lines.size();
 }
 
 bool Debug::Contains(std::string_view fragment) {
@@ -69,12 +104,17 @@ void Debug::SetFile(const std::string& path) {
   LogState& s = State();
   std::lock_guard lock(s.mutex);
   if (s.file) std::fclose(s.file);
-  s.file = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
+  s.file = nullptr;
+  s.path = path;
+  if (path.empty()) return;
+  OpenFile(s);
+  RotateFileIfFull(s);
 }
 
 void Debug::ClearBuffer() {
   LogState& s = State();
   std::lock_guard lock(s.mutex);
+  s.firstIndex += s.lines.size();
   s.lines.clear();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The game's log: plain lines with no level or time stamp. Every line goes to stderr, to
 // "log.txt" in the data folder (once one is set) and to an in-memory buffer that tests and
-// the automation driver read by index.
+// the automation driver read by index. The buffer keeps the newest 20,000 lines; indices
+// count every line ever written, so a reader that fell behind only misses the oldest ones.
+// The file keeps one older copy ("log.txt.1") once it passes 8 MB.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -20,7 +22,7 @@ struct Debug {
   // Where lines go besides the buffer. Tests usually silence stderr.
   static void SetEcho(bool toStderr);
   static void SetFile(const std::string& path);  // empty closes the file
-  static void ClearBuffer();
+  static void ClearBuffer();  // drops the buffered lines; indices go on counting
 };
 
 }  // namespace tov

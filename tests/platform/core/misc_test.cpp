@@ -105,4 +105,36 @@ TEST_F(MiscTest, LogLinesReachTheBufferAndTheLogFile) {
   EXPECT_EQ(text.str(), " coins get\nsecond line\n");
 }
 
+// A line written every frame for hours must not fill memory or the disk.
+TEST_F(MiscTest, LogBufferAndFileStayBoundedAndIndicesKeepCounting) {
+  const std::string file = world.dataDir() + "/log.txt";
+  Debug::SetFile(file);
+  const std::size_t start = Debug::LineCount();
+  const std::string line(99, 'x');  // 100 bytes with the newline
+  const std::size_t written = 100000;  // 10 MB: past the file limit once
+  for (std::size_t i = 0; i < written; ++i) Debug::Log(line);
+  Debug::Log("last");
+  Debug::SetFile("");
+
+  EXPECT_EQ(Debug::LineCount(), start + written + 1);
+  std::size_t next = 0;
+  const std::vector<std::string> kept = Debug::Lines(start, &next);
+  EXPECT_EQ(next, start + written + 1);
+  EXPECT_EQ(kept.size(), 20000u);
+  EXPECT_EQ(kept.back(), "last");
+  EXPECT_EQ(Debug::Lines(next - 1), std::vector<std::string>{"last"});
+
+  const auto size = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    return in ? static_cast<long>(in.tellg()) : -1L;
+  };
+  EXPECT_LE(size(file), 8L * 1024 * 1024);
+  EXPECT_GT(size(file + ".1"), 0L) << "the full file is kept as one older copy";
+  EXPECT_LE(size(file) + size(file + ".1"), 10L * 1024 * 1024 + 16);
+
+  Debug::ClearBuffer();
+  EXPECT_EQ(Debug::LineCount(), start + written + 1) << "clearing keeps the numbering";
+  EXPECT_TRUE(Debug::Lines(start).empty());
+}
+
 }  // namespace
