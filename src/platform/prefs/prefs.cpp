@@ -1,9 +1,7 @@
 #include "platform/prefs/prefs.h"
 
-#include <sqlite3.h>
-
+#include <bit>
 #include <climits>
-#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -12,22 +10,23 @@
 #include <system_error>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
-#include "platform/prefs/database_file.h"
-#include "platform/prefs/sqlite_file.h"
+#include "platform/sqlite/set_aside.h"
+#include "platform/sqlite/sqlite_db.h"
 
 namespace tov {
 namespace {
 
-using database_file::Exists;
-using database_file::SetAside;
-using sqlite_file::DbPtr;
-using sqlite_file::ErrorOf;
-using sqlite_file::kBusyTimeoutMs;
-using sqlite_file::OpenAndCheck;
-using sqlite_file::QueryText;
+using sqlite::Check;
+using sqlite::DbPtr;
+using sqlite::Exists;
+using sqlite::Health;
+using sqlite::OpenMode;
+using sqlite::SetAside;
+using sqlite::Statement;
 
 namespace fs = std::filesystem;
 
@@ -35,59 +34,48 @@ constexpr const char* kDefaultFileName = "prefs.db";
 // Marks the file as ours in the SQLite header ("TovP"), so a foreign database is refused.
 constexpr int kApplicationId = 0x546F7650;
 // No declared type on `value`: SQLite keeps each row's storage class as bound, which is how
-// an int and a string under the same table stay apart.
+// an int and a string under the same table stay apart. `sum` guards the row's bytes, which
+// SQLite's own checks do not look at.
 constexpr const char* kCreateTable =
-    "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID";
+    "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL, sum INTEGER) "
+    "WITHOUT ROWID";
+constexpr const char* kColumns = "key* value sum ";
+constexpr const char* kColumnsBeforeSums = "key* value ";
 
 using Value = std::variant<int, std::string>;
 using ValueMap = std::map<std::string, Value, std::less<>>;
 
-// A prepared statement that is reset after every run, so it can be reused for the
-// connection's lifetime.
-class Statement {
- public:
-  Statement() = default;
-  Statement(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) != SQLITE_OK) {
-      sqlite3_finalize(stmt_);
-      stmt_ = nullptr;
-    }
+// FNV-1a over the key and the value with its kind: any one changed byte changes it.
+std::int64_t RowSum(std::string_view key, const Value& value) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  const auto byte = [&h](unsigned char b) {
+    h ^= b;
+    h *= 0x100000001b3ull;
+  };
+  const auto number = [&byte](std::uint64_t n) {
+    for (int i = 0; i < 8; ++i) byte(static_cast<unsigned char>(n >> (8 * i)));
+  };
+  const auto text = [&](std::string_view t) {
+    number(t.size());
+    for (const char c : t) byte(static_cast<unsigned char>(c));
+  };
+  text(key);
+  if (const int* i = std::get_if<int>(&value)) {
+    byte('i');
+    number(static_cast<std::uint32_t>(*i));
+  } else {
+    byte('s');
+    text(std::get<std::string>(value));
   }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(Statement&& other) noexcept : stmt_(std::exchange(other.stmt_, nullptr)) {}
-  Statement& operator=(Statement&& other) noexcept {
-    std::swap(stmt_, other.stmt_);
-    return *this;
-  }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
+  return std::bit_cast<std::int64_t>(h);
+}
 
-  explicit operator bool() const { return stmt_ != nullptr; }
-  sqlite3_stmt* get() const { return stmt_; }
-
-  void BindText(int index, std::string_view text) {
-    sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
-  }
-  void Bind(int index, const Value& value) {
-    if (const int* i = std::get_if<int>(&value))
-      sqlite3_bind_int(stmt_, index, *i);
-    else
-      BindText(index, std::get<std::string>(value));
-  }
-  // Steps once; returns SQLITE_ROW or the final code (the statement stays on its row).
-  int Step() { return sqlite3_step(stmt_); }
-  // Steps to completion, then resets and clears the bindings.
-  int Run() {
-    int rc = sqlite3_step(stmt_);
-    while (rc == SQLITE_ROW) rc = sqlite3_step(stmt_);
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-    return rc;
-  }
-
- private:
-  sqlite3_stmt* stmt_ = nullptr;
-};
+void Bind(Statement& s, int index, const Value& value) {
+  if (const int* i = std::get_if<int>(&value))
+    s.BindInt(index, *i);
+  else
+    s.BindText(index, std::get<std::string>(value));
+}
 
 // Members are destroyed in reverse order: statements are finalised before the handle closes.
 struct Connection {
@@ -95,113 +83,11 @@ struct Connection {
   Statement begin, commit, rollback, upsert, erase, eraseAll;
 };
 
-// Opens an existing file and checks it is a healthy store of ours, reading its keys into
-// `values`. Returns "" when healthy, otherwise what is wrong. Nothing is written: the check
-// connection does not checkpoint on close, so a damaged file keeps its bytes.
-std::string CheckExisting(const std::string& path, DbPtr& db, ValueMap& values) {
-  if (std::string problem = OpenAndCheck(path, db); !problem.empty()) return problem;
-  sqlite3* raw = db.get();
-
-  std::string error;
-  const std::string id = QueryText(raw, "PRAGMA application_id", error);
-  if (!error.empty()) return error;
-  if (id != "0" && id != std::to_string(kApplicationId))
-    return "not a preferences file (application id " + id + ")";
-
-  bool hasTable = false;
-  {
-    Statement s(raw, "SELECT type, name FROM sqlite_schema WHERE name NOT LIKE 'sqlite%'");
-    if (!s) return sqlite3_errmsg(raw);
-    int step;
-    while ((step = s.Step()) == SQLITE_ROW) {
-      const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
-      const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 1));
-      if (type != "table" || name != "prefs")
-        return "unexpected schema (" + type + " " + name + ")";
-      hasTable = true;
-    }
-    if (step != SQLITE_DONE) return ErrorOf(raw, step);
-  }
-  if (!hasTable) return "";  // an empty database: the table is created on configure
-
-  {
-    Statement s(raw, "SELECT name, pk FROM pragma_table_info('prefs') ORDER BY cid");
-    if (!s) return sqlite3_errmsg(raw);
-    std::string columns;
-    int step;
-    while ((step = s.Step()) == SQLITE_ROW) {
-      columns += reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
-      columns += sqlite3_column_int(s.get(), 1) ? "* " : " ";
-    }
-    if (step != SQLITE_DONE) return ErrorOf(raw, step);
-    if (columns != "key* value ") return "unexpected columns (" + columns + ")";
-  }
-
-  Statement s(raw, "SELECT key, value FROM prefs");
-  if (!s) return sqlite3_errmsg(raw);
-  int step;
-  while ((step = s.Step()) == SQLITE_ROW) {
-    const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
-    std::string key(k ? k : "", static_cast<std::size_t>(sqlite3_column_bytes(s.get(), 0)));
-    const int type = sqlite3_column_type(s.get(), 1);
-    if (type == SQLITE_INTEGER) {
-      const sqlite3_int64 v = sqlite3_column_int64(s.get(), 1);
-      if (v < INT_MIN || v > INT_MAX) {
-        Debug::Log("prefs: ignoring key \"" + key + "\": integer out of range");
-        continue;
-      }
-      values.insert_or_assign(std::move(key), Value(static_cast<int>(v)));
-    } else if (type == SQLITE_TEXT) {
-      const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 1));
-      values.insert_or_assign(
-          std::move(key), Value(std::string(t ? t : "", static_cast<std::size_t>(
-                                                            sqlite3_column_bytes(s.get(), 1)))));
-    } else {
-      Debug::Log("prefs: ignoring key \"" + key + "\": neither an integer nor a string");
-    }
-  }
-  if (step != SQLITE_DONE) return ErrorOf(raw, step);
-  return "";
-}
-
-// Sets the journal, creates the table and prepares the statements. Returns "" or the error.
-std::string Configure(Connection& c) {
-  sqlite3* db = c.db.get();
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  std::string error;
-  const std::string mode = QueryText(db, "PRAGMA journal_mode=WAL", error);
-  if (!error.empty()) return error;
-  if (mode != "wal") Debug::Log("prefs: write-ahead journal unavailable, using " + mode);
-  if (sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
-      sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr) != SQLITE_OK)
-    return sqlite3_errmsg(db);
-  const std::string id = QueryText(db, "PRAGMA application_id", error);
-  if (!error.empty()) return error;
-  if (id != std::to_string(kApplicationId)) {
-    const std::string set = "PRAGMA application_id=" + std::to_string(kApplicationId);
-    if (sqlite3_exec(db, set.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-      return sqlite3_errmsg(db);
-  }
-  c.begin = Statement(db, "BEGIN IMMEDIATE");
-  c.commit = Statement(db, "COMMIT");
-  c.rollback = Statement(db, "ROLLBACK");
-  c.upsert = Statement(db,
-                       "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
-                       "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
-  c.erase = Statement(db, "DELETE FROM prefs WHERE key = ?1");
-  c.eraseAll = Statement(db, "DELETE FROM prefs");
-  if (!c.begin || !c.commit || !c.rollback || !c.upsert || !c.erase || !c.eraseAll)
-    return sqlite3_errmsg(db);
-  // A healthy store folds its journal back into the file when it closes.
-  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-  return "";
-}
-
-bool HasMoved(sqlite3* db) {
-  int moved = 0;
-  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK) return false;
-  return moved != 0;
-}
+// What an existing file holds.
+struct Contents {
+  ValueMap values;
+  bool beforeSums = false;  // written before rows had checksums
+};
 
 class Store {
  public:
@@ -212,7 +98,9 @@ class Store {
     path_ = path;
     open_ = true;
     setAside_.clear();
-    return Connect(&values_);
+    failuresLogged_.clear();
+    bool created = false;
+    return Connect(sqlite::kLockWaitMs, created);
   }
 
   void Close() {
@@ -237,6 +125,12 @@ class Store {
   const Value* Find(std::string_view key) const {
     const auto it = values_.find(key);
     return it == values_.end() ? nullptr : &it->second;
+  }
+
+  std::vector<std::string> Keys() const {
+    std::vector<std::string> keys;
+    for (const auto& entry : values_) keys.push_back(entry.first);
+    return keys;
   }
 
   void Set(std::string_view key, Value value) {
@@ -264,26 +158,28 @@ class Store {
 
   bool Save() {
     if (dirty_.empty() && !clearAll_) return true;
-    if (conn_ && HasMoved(conn_->db.get())) {
+    if (conn_ && sqlite::HasMoved(conn_->db.get())) {
       Debug::Log("prefs: " + path_ + " was removed or replaced underneath; writing a new one");
       // Whatever now owns the old file keeps it as it is.
-      sqlite3_db_config(conn_->db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+      sqlite::KeepFileOnClose(conn_->db.get(), true);
       conn_.reset();
     }
     if (!conn_) {
-      if (!Connect(nullptr)) {
+      bool created = false;
+      if (!Connect(sqlite::kBusyTimeoutMs, created)) {
         LogOnce("prefs: save failed: no usable file at " + path_ + "; " +
                 std::to_string(dirty_.size()) + " changes kept for the next save");
         return false;
       }
-      // A new file knows nothing: write the whole in-memory copy.
-      clearAll_ = true;
-      for (const auto& entry : values_) dirty_.insert(entry.first);
+      // A file this run created knows nothing: it gets the whole in-memory copy. A file
+      // found there keeps its rows; only what changed is written into it.
+      if (created)
+        for (const auto& entry : values_) dirty_.insert(entry.first);
     }
     Connection& c = *conn_;
     sqlite3* db = c.db.get();
     const auto fail = [&](const char* step, int rc) {
-      const std::string why = ErrorOf(db, rc);
+      const std::string why = sqlite::ErrorOf(db, rc);
       if (!sqlite3_get_autocommit(db)) c.rollback.Run();
       LogOnce("prefs: save failed while " + std::string(step) + " (" + why + "); " +
               std::to_string(dirty_.size()) + " changes kept for the next save");
@@ -295,7 +191,8 @@ class Store {
     for (const std::string& key : dirty_) {
       if (const Value* v = Find(key)) {
         c.upsert.BindText(1, key);
-        c.upsert.Bind(2, *v);
+        Bind(c.upsert, 2, *v);
+        c.upsert.BindInt(3, RowSum(key, *v));
         rc = c.upsert.Run();
       } else {
         c.erase.BindText(1, key);
@@ -317,10 +214,12 @@ class Store {
   const std::string& SetAsidePath() const { return setAside_; }
 
  private:
-  // Connects to the file at path_, setting a damaged one aside first. Loads the keys into
-  // `load` when given. False leaves the store in memory only.
-  bool Connect(ValueMap* load) {
-    if (load) load->clear();
+  // Connects to the file at path_ for writing. A damaged file is set aside and a new one
+  // created (`created`); a healthy one that cannot be written now (locked by another
+  // process, read-only) is read as far as it can be and left as it is. What is read joins
+  // the in-memory copy under the keys changed in memory. False leaves the store in memory.
+  bool Connect(int waitMs, bool& created) {
+    created = false;
     const fs::path parent = fs::path(path_).parent_path();
     if (!parent.empty()) {
       std::error_code ec;
@@ -341,48 +240,180 @@ class Store {
                    "-wal/-shm");
         setAside_ = aside;
       }
-    } else {
-      auto c = std::make_unique<Connection>();
-      ValueMap found;
-      const std::string problem = CheckExisting(path_, c->db, found);
-      if (problem.empty()) {
-        if (load) *load = std::move(found);
-        const std::string error = Configure(*c);
-        if (!error.empty()) {
-          LogOnce("prefs: cannot write " + path_ + " (" + error +
-                  "); keeping preferences in memory only");
-          return false;
-        }
+      return Create(created);
+    }
+
+    auto c = std::make_unique<Connection>();
+    Contents found;
+    Check check = ReadExisting(c->db, OpenMode::kReadWrite, waitMs, found);
+    if (check.healthy()) {
+      check = sqlite3_db_readonly(c->db.get(), "main") == 1
+                  ? Check{Health::kUnusable, "cannot be written"}
+                  : Configure(*c, found, waitMs);
+      Merge(found.values);
+      if (check.healthy()) {
         conn_ = std::move(c);
         return true;
       }
-      c.reset();
-      std::string error;
-      const std::string aside = SetAside(path_, error);
-      if (aside.empty()) {
-        LogOnce("prefs: " + path_ + " is unusable (" + problem +
-                ") and could not be moved aside (" + error +
-                "); keeping preferences in memory only");
+      RunReadOnly(check);
+      return false;
+    }
+    c.reset();
+    if (check.health == Health::kUnusable) {
+      // A read-only folder or mount, or something in the journal's place: read the file
+      // without the journal if that is the only way.
+      DbPtr db;
+      Contents readable;
+      Check second = ReadExisting(db, OpenMode::kReadOnly, waitMs, readable);
+      if (second.health == Health::kUnusable)
+        second = ReadExisting(db, OpenMode::kImmutable, waitMs, readable);
+      if (second.healthy()) {
+        Merge(readable.values);
+        RunReadOnly(check);
         return false;
       }
-      Debug::Log("prefs: " + path_ + " is unusable (" + problem + "); moved it to " + aside +
-                 " and starting from defaults");
-      setAside_ = aside;
+      if (second.health == Health::kDamaged) check = second;
+    }
+    if (check.health != Health::kDamaged) {
+      LogOnce("prefs: " + path_ +
+              (check.health == Health::kLocked ? " is locked by another process ("
+                                               : " cannot be read (") +
+              check.why + "); it was not read and is left as it is; changes are kept in memory");
+      return false;
     }
 
+    std::string error;
+    const std::string aside = SetAside(path_, error);
+    if (aside.empty()) {
+      LogOnce("prefs: " + path_ + " is unusable (" + check.why +
+              ") and could not be moved aside (" + error + "); keeping preferences in memory only");
+      return false;
+    }
+    Debug::Log("prefs: " + path_ + " is unusable (" + check.why + "); moved it to " + aside +
+               " and starting from defaults");
+    setAside_ = aside;
+    return Create(created);
+  }
+
+  bool Create(bool& created) {
     auto c = std::make_unique<Connection>();
     sqlite3* raw = nullptr;
     const int rc =
         sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     c->db.reset(raw);
-    const std::string error = rc == SQLITE_OK ? Configure(*c) : ErrorOf(raw, rc);
-    if (!error.empty()) {
-      LogOnce("prefs: cannot create " + path_ + " (" + error +
+    const Check check =
+        rc == SQLITE_OK ? Configure(*c, {}, sqlite::kBusyTimeoutMs) : Check::From(raw, rc, "");
+    if (!check.healthy()) {
+      LogOnce("prefs: cannot create " + path_ + " (" + check.why +
               "); keeping preferences in memory only");
       return false;
     }
     conn_ = std::move(c);
+    created = true;
     return true;
+  }
+
+  // Opens an existing file and checks it is a healthy store of ours, reading its keys.
+  // Nothing is written, so a damaged file keeps its bytes. A row whose checksum does not
+  // match is left out: its key reads as absent and its row stays until the key is written.
+  Check ReadExisting(DbPtr& db, OpenMode mode, int waitMs, Contents& out) {
+    out = Contents{};
+    Check check = sqlite::OpenAndCheck(path_, db, mode, waitMs);
+    if (!check.healthy()) return check;
+    const int format = sqlite::MatchSchema(db.get(), kApplicationId, "prefs",
+                                           {kColumns, kColumnsBeforeSums}, check);
+    if (format < 0) return check;  // healthy and empty, or not ours
+    out.beforeSums = format == 1;
+
+    Statement s(db.get(), out.beforeSums ? "SELECT key, value FROM prefs"
+                                         : "SELECT key, value, sum FROM prefs");
+    if (!s) return Check::From(db.get(), sqlite3_errcode(db.get()), "");
+    int step;
+    while ((step = s.Step()) == SQLITE_ROW) {
+      std::string key = s.Text(0);
+      Value value;
+      const int type = s.Type(1);
+      if (type == SQLITE_INTEGER) {
+        const std::int64_t v = s.Int(1);
+        if (v < INT_MIN || v > INT_MAX) {
+          LogOnce("prefs: ignoring key \"" + key + "\": integer out of range");
+          continue;
+        }
+        value = static_cast<int>(v);
+      } else if (type == SQLITE_TEXT) {
+        value = s.Text(1);
+      } else {
+        LogOnce("prefs: ignoring key \"" + key + "\": neither an integer nor a string");
+        continue;
+      }
+      // Rows from before checksums are trusted once: they get theirs when the file is next
+      // written.
+      if (!out.beforeSums && (s.Type(2) != SQLITE_INTEGER || s.Int(2) != RowSum(key, value))) {
+        LogOnce("prefs: ignoring key \"" + key + "\": its stored value is damaged");
+        continue;
+      }
+      out.values.insert_or_assign(std::move(key), std::move(value));
+    }
+    if (step != SQLITE_DONE) return Check::From(db.get(), step, "");
+    return {};
+  }
+
+  // Sets the journal, creates the table (giving the rows of an older file their checksums),
+  // prepares the statements and makes sure the file can be written now.
+  Check Configure(Connection& c, const Contents& found, int waitMs) {
+    sqlite3* db = c.db.get();
+    sqlite3_busy_timeout(db, waitMs);
+    Check check = sqlite::ConfigureJournal(db, kCreateTable, kApplicationId, "prefs");
+    if (!check.healthy()) return check;
+    if (found.beforeSums && !(check = AddSums(db, found.values)).healthy()) return check;
+    c.begin = Statement(db, "BEGIN IMMEDIATE", true);
+    c.commit = Statement(db, "COMMIT", true);
+    c.rollback = Statement(db, "ROLLBACK", true);
+    c.upsert = Statement(db,
+                         "INSERT INTO prefs(key, value, sum) VALUES(?1, ?2, ?3) ON CONFLICT(key) "
+                         "DO UPDATE SET value = excluded.value, sum = excluded.sum",
+                         true);
+    c.erase = Statement(db, "DELETE FROM prefs WHERE key = ?1", true);
+    c.eraseAll = Statement(db, "DELETE FROM prefs", true);
+    if (!c.begin || !c.commit || !c.rollback || !c.upsert || !c.erase || !c.eraseAll)
+      return Check::From(db, sqlite3_errcode(db), "");
+    if (!(check = sqlite::ProbeWrite(db)).healthy()) return check;
+    sqlite3_busy_timeout(db, sqlite::kBusyTimeoutMs);
+    // A healthy store folds its journal back into the file when it closes.
+    sqlite::KeepFileOnClose(db, false);
+    return {};
+  }
+
+  static Check AddSums(sqlite3* db, const ValueMap& values) {
+    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE; ALTER TABLE prefs ADD COLUMN sum INTEGER", nullptr,
+                          nullptr, nullptr);
+    Statement update(db, "UPDATE prefs SET sum = ?2 WHERE key = ?1");
+    for (auto it = values.begin(); rc == SQLITE_OK && update && it != values.end(); ++it) {
+      update.BindText(1, it->first);
+      update.BindInt(2, RowSum(it->first, it->second));
+      if (const int step = update.Run(); step != SQLITE_DONE) rc = step;
+    }
+    if (rc == SQLITE_OK && !update) rc = sqlite3_errcode(db);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return {};
+    const Check check = Check::From(db, rc, "adding checksums: ");
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return check;
+  }
+
+  // Rows read from the file join the in-memory copy, except under keys changed in memory.
+  void Merge(ValueMap& found) {
+    if (clearAll_) return;
+    for (auto& entry : found)
+      if (!dirty_.contains(entry.first))
+        values_.insert_or_assign(entry.first, std::move(entry.second));
+  }
+
+  void RunReadOnly(const Check& why) {
+    LogOnce("prefs: " + path_ +
+            (why.health == Health::kLocked ? " is locked by another process"
+                                           : " cannot be written (" + why.why + ")") +
+            "; running read-only from its contents, changes are kept in memory");
   }
 
   // A store that keeps failing (the game saves often) logs each distinct failure once
@@ -486,6 +517,13 @@ bool Prefs::Save() {
   std::lock_guard lock(s.mutex);
   s.EnsureOpen();
   return s.Save();
+}
+
+std::vector<std::string> Prefs::Keys() {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mutex);
+  s.EnsureOpen();
+  return s.Keys();
 }
 
 std::size_t Prefs::DirtyCount() {

@@ -13,19 +13,19 @@
 #include <utility>
 
 #include "platform/core/log.h"
-#include "platform/prefs/database_file.h"
-#include "platform/prefs/sqlite_file.h"
+#include "platform/sqlite/set_aside.h"
+#include "platform/sqlite/sqlite_db.h"
 
 namespace tov {
 namespace {
 
-using database_file::Exists;
-using database_file::SetAside;
-using sqlite_file::DbPtr;
-using sqlite_file::ErrorOf;
-using sqlite_file::kBusyTimeoutMs;
-using sqlite_file::OpenAndCheck;
-using sqlite_file::QueryText;
+using sqlite::Check;
+using sqlite::DbPtr;
+using sqlite::ErrorOf;
+using sqlite::Exists;
+using sqlite::Health;
+using sqlite::OpenMode;
+using sqlite::Statement;
 
 namespace fs = std::filesystem;
 
@@ -35,66 +35,20 @@ constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS events(id INTEGER PRIMARY KEY, time TEXT NOT NULL, "
     "kind TEXT NOT NULL, status TEXT, name TEXT)";
 constexpr const char* kExpectedColumns = "id* time kind status name ";
-struct StmtCloser {
-  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtCloser>;
 
-StmtPtr Prepare(sqlite3* db, const char* sql) {
-  sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(s);
-    return nullptr;
-  }
-  return StmtPtr(s);
+// Checks that the schema is an analytics log of ours (or empty).
+Check CheckSchema(sqlite3* db) {
+  Check check;
+  sqlite::MatchSchema(db, kApplicationId, "events", {kExpectedColumns}, check);
+  return check;
 }
 
-std::string ColumnText(sqlite3_stmt* s, int column) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
-  return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(s, column)))
-              : std::string();
-}
-
-// Checks that the schema is an analytics log of ours (or empty). "" when it is.
-std::string CheckSchema(sqlite3* db) {
-  std::string error;
-  const std::string id = QueryText(db, "PRAGMA application_id", error);
-  if (!error.empty()) return error;
-  if (id != "0" && id != std::to_string(kApplicationId))
-    return "not an analytics log (application id " + id + ")";
-
-  bool hasTable = false;
-  {
-    StmtPtr s = Prepare(db, "SELECT type, name FROM sqlite_schema WHERE name NOT LIKE 'sqlite%'");
-    if (!s) return sqlite3_errmsg(db);
-    int rc;
-    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-      const std::string type = ColumnText(s.get(), 0), name = ColumnText(s.get(), 1);
-      if (type != "table" || name != "events")
-        return "unexpected schema (" + type + " " + name + ")";
-      hasTable = true;
-    }
-    if (rc != SQLITE_DONE) return ErrorOf(db, rc);
-  }
-  if (!hasTable) return "";
-
-  StmtPtr s = Prepare(db, "SELECT name, pk FROM pragma_table_info('events') ORDER BY cid");
-  if (!s) return sqlite3_errmsg(db);
-  std::string columns;
-  int rc;
-  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-    columns += ColumnText(s.get(), 0);
-    columns += sqlite3_column_int(s.get(), 1) ? "* " : " ";
-  }
-  if (rc != SQLITE_DONE) return ErrorOf(db, rc);
-  if (columns != kExpectedColumns) return "unexpected columns (" + columns + ")";
-  return "";
-}
-
-// Opens an existing file and checks it is a healthy log of ours. "" when it is. Nothing is
-// written, so a damaged file keeps its bytes.
-std::string CheckExisting(const std::string& path, DbPtr& db) {
-  if (std::string problem = OpenAndCheck(path, db); !problem.empty()) return problem;
+// Opens an existing file and checks it is a healthy log of ours. Nothing is written, so a
+// damaged file keeps its bytes.
+Check CheckExisting(const std::string& path, DbPtr& db) {
+  Check check = sqlite::OpenAndCheck(path, db, OpenMode::kReadWrite);
+  if (!check.healthy()) return check;
+  if (sqlite3_db_readonly(db.get(), "main") == 1) return {Health::kUnusable, "cannot be written"};
   return CheckSchema(db.get());
 }
 
@@ -121,7 +75,7 @@ struct SqliteAnalytics::Impl {
   Clock clock;
   std::mutex mutex;
   DbPtr db;  // null: not storing
-  StmtPtr insert;
+  Statement insert;
   std::string setAside;
   std::set<std::string> failuresLogged;
 
@@ -130,28 +84,21 @@ struct SqliteAnalytics::Impl {
   }
 
   void Disconnect() {
-    insert.reset();
+    insert = Statement();
     db.reset();
   }
 
-  // "" when the connection is ready.
-  std::string Configure() {
+  // A healthy result when the connection is ready.
+  Check Configure() {
     sqlite3* raw = db.get();
-    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
-    std::string error;
-    const std::string mode = QueryText(raw, "PRAGMA journal_mode=WAL", error);
-    if (!error.empty()) return error;
-    if (mode != "wal") Debug::Log("analytics: write-ahead journal unavailable, using " + mode);
-    if (sqlite3_exec(raw, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_exec(raw, kCreateTable, nullptr, nullptr, nullptr) != SQLITE_OK)
-      return sqlite3_errmsg(raw);
-    const std::string setId = "PRAGMA application_id=" + std::to_string(kApplicationId);
-    if (sqlite3_exec(raw, setId.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-      return sqlite3_errmsg(raw);
-    insert = Prepare(raw, "INSERT INTO events(time, kind, status, name) VALUES(?1, ?2, ?3, ?4)");
-    if (!insert) return sqlite3_errmsg(raw);
-    sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-    return "";
+    sqlite3_busy_timeout(raw, sqlite::kBusyTimeoutMs);
+    Check check = sqlite::ConfigureJournal(raw, kCreateTable, kApplicationId, "analytics");
+    if (!check.healthy()) return check;
+    insert = Statement(raw, "INSERT INTO events(time, kind, status, name) VALUES(?1, ?2, ?3, ?4)",
+                       true);
+    if (!insert) return Check::From(raw, sqlite3_errcode(raw), "");
+    sqlite::KeepFileOnClose(raw, false);
+    return {};
   }
 
   bool Connect() {
@@ -163,73 +110,64 @@ struct SqliteAnalytics::Impl {
     }
     const bool strayJournal = !Exists(path) && (Exists(path + "-wal") || Exists(path + "-shm"));
     if (Exists(path) || strayJournal) {
-      std::string problem = "journal files without their log";
+      Check problem = Check::Damaged("journal files without their log");
       if (!strayJournal) {
         problem = CheckExisting(path, db);
-        if (problem.empty()) {
-          const std::string error = Configure();
-          if (error.empty()) return true;
-          Disconnect();
-          LogOnce("analytics: cannot write " + path + " (" + error + "); events are not stored");
+        if (problem.healthy()) problem = Configure();
+        if (problem.healthy()) return true;
+        Disconnect();
+        if (problem.health != Health::kDamaged) {
+          // Locked or read-only is not damage: the log stays as it is for a later run.
+          LogOnce("analytics: cannot write " + path + " (" + problem.why +
+                  "); events are not stored");
           return false;
         }
-        db.reset();
       }
       std::string error;
-      const std::string aside = SetAside(path, error);
+      const std::string aside = sqlite::SetAside(path, error);
       if (aside.empty()) {
-        LogOnce("analytics: " + path + " is unusable (" + problem +
+        LogOnce("analytics: " + path + " is unusable (" + problem.why +
                 ") and could not be moved aside (" + error + "); events are not stored");
         return false;
       }
-      Debug::Log("analytics: " + path + " is unusable (" + problem + "); moved it to " + aside +
-                 " and starting a new log");
+      Debug::Log("analytics: " + path + " is unusable (" + problem.why + "); moved it to " +
+                 aside + " and starting a new log");
       setAside = aside;
     }
     sqlite3* raw = nullptr;
     const int rc =
         sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     db.reset(raw);
-    const std::string error = rc == SQLITE_OK ? Configure() : ErrorOf(raw, rc);
-    if (!error.empty()) {
+    const Check check = rc == SQLITE_OK ? Configure() : Check::From(raw, rc, "");
+    if (!check.healthy()) {
       Disconnect();
-      LogOnce("analytics: cannot create " + path + " (" + error + "); events are not stored");
+      LogOnce("analytics: cannot create " + path + " (" + check.why + "); events are not stored");
       return false;
     }
     return true;
   }
 
-  bool Moved() const {
-    int moved = 0;
-    if (sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK)
-      return false;
-    return moved != 0;
-  }
-
   void Store(std::string_view kind, std::string_view status, std::string_view name) {
     std::lock_guard lock(mutex);
-    if (db && Moved()) {
+    if (db && sqlite::HasMoved(db.get())) {
       Debug::Log("analytics: " + path + " was removed or replaced underneath; starting a new log");
       // Whatever owns the old file now keeps it as it is.
-      sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+      sqlite::KeepFileOnClose(db.get(), true);
       Disconnect();
     }
     if (!db && !Connect()) return;
     const std::string time = IsoUtc(clock ? clock() : SystemNow());
-    sqlite3_stmt* s = insert.get();
-    const auto bind = [s](int index, std::string_view text) {
+    const auto bind = [this](int index, std::string_view text) {
       if (text.empty())
-        sqlite3_bind_null(s, index);
+        insert.BindNull(index);
       else
-        sqlite3_bind_text(s, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        insert.BindText(index, text);
     };
     bind(1, time);
     bind(2, kind);
     bind(3, status);
     bind(4, name);
-    const int rc = sqlite3_step(s);
-    sqlite3_reset(s);
-    sqlite3_clear_bindings(s);
+    const int rc = insert.Run();
     if (rc == SQLITE_DONE) {
       failuresLogged.clear();
       return;
@@ -287,29 +225,19 @@ namespace {
 // damaged log keeps its bytes), so checkpoint-on-close starts off.
 std::string OpenForReading(const std::string& path, DbPtr& db) {
   if (!Exists(path)) return "no analytics log";
-  sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-  if (rc != SQLITE_OK) {
-    sqlite3_close_v2(raw);
-    raw = nullptr;
-    rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
-  }
-  db.reset(raw);
-  if (raw) sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-  if (rc != SQLITE_OK) return "cannot open: " + ErrorOf(raw, rc);
-  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
-  std::string error;
-  const std::string check = QueryText(raw, "PRAGMA quick_check", error);
-  if (!error.empty()) return error;
-  if (check != "ok") return "failed its check: " + check;
-  const std::string schema = CheckSchema(raw);
-  if (schema.empty()) sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-  return schema;
+  Check check = sqlite::OpenAndCheck(path, db, OpenMode::kReadWrite);
+  if (check.health == Health::kUnusable)
+    check = sqlite::OpenAndCheck(path, db, OpenMode::kReadOnly);
+  if (!check.healthy()) return check.why;
+  check = CheckSchema(db.get());
+  if (check.healthy()) sqlite::KeepFileOnClose(db.get(), false);
+  return check.why;
 }
 
 bool HasEventsTable(sqlite3* db) {
   std::string error;
-  return QueryText(db, "SELECT count(*) FROM sqlite_schema WHERE name = 'events'", error) == "1";
+  return sqlite::QueryText(db, "SELECT count(*) FROM sqlite_schema WHERE name = 'events'",
+                           error) == "1";
 }
 
 }  // namespace
@@ -319,14 +247,11 @@ std::optional<std::vector<AnalyticsRow>> ReadAnalyticsLog(const std::string& pat
   if (!OpenForReading(path, db).empty()) return std::nullopt;
   std::vector<AnalyticsRow> rows;
   if (!HasEventsTable(db.get())) return rows;
-  StmtPtr s = Prepare(db.get(), "SELECT id, time, kind, status, name FROM events ORDER BY id");
+  Statement s(db.get(), "SELECT id, time, kind, status, name FROM events ORDER BY id");
   if (!s) return std::nullopt;
   int rc;
-  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-    rows.push_back(AnalyticsRow{sqlite3_column_int64(s.get(), 0), ColumnText(s.get(), 1),
-                                ColumnText(s.get(), 2), ColumnText(s.get(), 3),
-                                ColumnText(s.get(), 4)});
-  }
+  while ((rc = s.Step()) == SQLITE_ROW)
+    rows.push_back(AnalyticsRow{s.Int(0), s.Text(1), s.Text(2), s.Text(3), s.Text(4)});
   if (rc != SQLITE_DONE) return std::nullopt;
   return rows;
 }
@@ -342,24 +267,22 @@ std::string AnalyticsReport(const std::string& path) {
     return out.str();
   }
   {
-    StmtPtr s = Prepare(db.get(), "SELECT count(*), min(time), max(time) FROM events");
-    if (!s || sqlite3_step(s.get()) != SQLITE_ROW)
+    Statement s(db.get(), "SELECT count(*), min(time), max(time) FROM events");
+    if (!s || s.Step() != SQLITE_ROW)
       return "analytics report: " + path + ": " + sqlite3_errmsg(db.get()) + "\n";
-    const std::int64_t total = sqlite3_column_int64(s.get(), 0);
+    const std::int64_t total = s.Int(0);
     out << "events: " << total;
-    if (total > 0)
-      out << " (first " << ColumnText(s.get(), 1) << ", last " << ColumnText(s.get(), 2) << ")";
+    if (total > 0) out << " (first " << s.Text(1) << ", last " << s.Text(2) << ")";
     out << "\n";
   }
-  StmtPtr s = Prepare(db.get(),
-                      "SELECT kind, coalesce(status, '-'), coalesce(name, '-'), count(*), "
-                      "min(time), max(time) FROM events GROUP BY 1, 2, 3 ORDER BY min(id)");
+  Statement s(db.get(),
+              "SELECT kind, coalesce(status, '-'), coalesce(name, '-'), count(*), "
+              "min(time), max(time) FROM events GROUP BY 1, 2, 3 ORDER BY min(id)");
   if (!s) return "analytics report: " + path + ": " + sqlite3_errmsg(db.get()) + "\n";
   int rc;
-  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-    out << ColumnText(s.get(), 0) << " | " << ColumnText(s.get(), 1) << " | "
-        << ColumnText(s.get(), 2) << " | count " << sqlite3_column_int64(s.get(), 3) << " | first "
-        << ColumnText(s.get(), 4) << " | last " << ColumnText(s.get(), 5) << "\n";
+  while ((rc = s.Step()) == SQLITE_ROW) {
+    out << s.Text(0) << " | " << s.Text(1) << " | " << s.Text(2) << " | count " << s.Int(3)
+        << " | first " << s.Text(4) << " | last " << s.Text(5) << "\n";
   }
   if (rc != SQLITE_DONE) out << "(report cut short: " << ErrorOf(db.get(), rc) << ")\n";
   return out.str();

@@ -1,9 +1,8 @@
 #pragma once
-// File handling shared by the stores kept in SQLite files (preferences, the analytics log):
-// a damaged store is moved aside with its journal, never written over.
+// A damaged store file is moved aside with its journal, never written over.
 #include <string>
 
-namespace tov::database_file {
+namespace tov::sqlite {
 
 // The file, or a symlink of that name, is there.
 bool Exists(const std::string& path);
@@ -13,4 +12,4 @@ bool Exists(const std::string& path);
 // Returns the new name of the main file, or "" with `error` set.
 std::string SetAside(const std::string& path, std::string& error);
 
-}  // namespace tov::database_file
+}  // namespace tov::sqlite

@@ -1,10 +1,10 @@
-#include "platform/prefs/database_file.h"
+#include "platform/sqlite/set_aside.h"
 
 #include <ctime>
 #include <filesystem>
 #include <system_error>
 
-namespace tov::database_file {
+namespace tov::sqlite {
 
 namespace fs = std::filesystem;
 
@@ -46,4 +46,4 @@ std::string SetAside(const std::string& path, std::string& error) {
   return target;
 }
 
-}  // namespace tov::database_file
+}  // namespace tov::sqlite
