@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/prefs/store_conditions.h"
+#include "support/store_conditions.h"
 
 namespace tov::testing {
 namespace {

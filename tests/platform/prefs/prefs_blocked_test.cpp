@@ -9,7 +9,7 @@
 
 #include "platform/prefs/prefs.h"
 #include "prefs_test_util.h"
-#include "store_conditions.h"
+#include "support/store_conditions.h"
 
 namespace tov::testing {
 namespace {

@@ -14,6 +14,7 @@
 
 #include "platform/services/sqlite_analytics.h"
 #include "services_test_util.h"
+#include "support/store_conditions.h"
 
 namespace tov::testing {
 namespace {
@@ -320,6 +321,38 @@ TEST_F(AnalyticsTest, AnUnusableFolderStillRecordsToTheEventLogAndLogsOnce) {
     ++count;
   EXPECT_EQ(count, 1u) << lines;
 }
+
+class BlockedAnalyticsTest : public AnalyticsTest,
+                             public ::testing::WithParamInterface<Blocked> {};
+
+TEST_P(BlockedAnalyticsTest, AHealthyLogThatCannotBeWrittenIsLeftAsItIs) {
+  Open()->DesignEvent("kept");
+  fs::remove(db_ + "-wal");  // left empty by the log's reading check
+  fs::remove(db_ + "-shm");
+  const std::string before = ReadFile(db_);
+  {
+    auto block = Block(GetParam(), db_);
+    if (!block->unavailable().empty()) GTEST_SKIP() << block->unavailable();
+    auto log = Open();
+    EXPECT_FALSE(log->IsStoring());
+    log->DesignEvent("while blocked");
+    EXPECT_EQ(log->SetAsidePath(), "");
+    EXPECT_EQ(events_.OfKind("design").size(), 2u);
+    EXPECT_EQ(ReadFile(db_), before);
+    EXPECT_NE(LogSinceStart().find("analytics: cannot write " + db_), std::string::npos);
+  }
+  EXPECT_TRUE(NamesWith(".damaged-").empty());
+  Open()->DesignEvent("after");
+  const auto rows = ReadAnalyticsLog(db_);
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 2u);
+  EXPECT_EQ((*rows)[0].name, "kept");
+  EXPECT_EQ((*rows)[1].name, "after");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BlockedAnalyticsTest,
+                         ::testing::Values(Blocked::kImmutableFile, Blocked::kReadOnlyFolder),
+                         [](const auto& info) { return std::string(NameOf(info.param)); });
 
 }  // namespace
 }  // namespace tov::testing

@@ -1,4 +1,4 @@
-#include "store_conditions.h"
+#include "support/store_conditions.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
