@@ -46,10 +46,38 @@ RectTransform* Joystick::Handle() const {
   return nullptr;
 }
 
+RectTransform* Joystick::Disc() const {
+  if (!floating) return GetComponent<RectTransform>();
+  if (RectTransform* b = background.get()) return b;
+  if (Transform* child = transform()->Find("Background"))
+    return child->gameObject()->GetComponent<RectTransform>();
+  return GetComponent<RectTransform>();
+}
+
+void Joystick::MoveDiscTo(glm::vec2 p) {
+  RectTransform* disc = Disc();
+  if (!floating || !disc || disc == GetComponent<RectTransform>()) return;
+  const PixelRect r = disc->ScreenRect();
+  const LayoutRect layout = disc->LayoutRectInCanvas();
+  if (r.w <= 0.0f || layout.size.x <= 0.0f) return;
+  if (!discMoved_) restPosition_ = disc->anchoredPosition;
+  discMoved_ = true;
+  // Screen pixels to reference pixels; both have y down.
+  const float scale = r.w / layout.size.x;
+  const glm::vec2 centre(r.x + r.w * 0.5f, r.y + r.h * 0.5f);
+  disc->anchoredPosition += (p - centre) / scale;
+}
+
+void Joystick::RestDisc() {
+  if (!discMoved_) return;
+  discMoved_ = false;
+  if (RectTransform* disc = Disc()) disc->anchoredPosition = restPosition_;
+}
+
 void Joystick::Set(glm::vec2 axes) {
   input_.value = axes;
   RectTransform* h = Handle();
-  RectTransform* own = GetComponent<RectTransform>();
+  RectTransform* own = Disc();
   if (!h || !own) return;
   // Handle offset in reference pixels (y down), from the stick's unscaled size.
   const LayoutRect rect = own->LayoutRectInCanvas();
@@ -65,7 +93,7 @@ void Joystick::SetAxes(glm::vec2 axes) {
 }
 
 void Joystick::Follow(glm::vec2 p) {
-  RectTransform* own = GetComponent<RectTransform>();
+  RectTransform* own = Disc();
   const PixelRect r = own ? own->ScreenRect() : PixelRect{};
   const float radius = std::min(r.w, r.h) * 0.5f;
   if (radius <= 0.0f) {
@@ -82,6 +110,7 @@ void Joystick::OnPointerDown(const PointerEventData& data) {
   if (owner_.value != kNoPointer) return;  // another finger already has it
   owner_.value = data.pointerId;
   isHeld = true;
+  MoveDiscTo(data.position);
   Follow(data.position);
 }
 
@@ -93,6 +122,7 @@ void Joystick::OnPointerUp(const PointerEventData& data) {
   if (data.pointerId != owner_.value) return;
   owner_.value = kNoPointer;
   isHeld = false;
+  RestDisc();
   Set({0, 0});
 }
 
@@ -108,6 +138,7 @@ void Joystick::OnDisable() {
     keyDriven_.value = false;
     isHeld = false;
   }
+  RestDisc();
   input_.value = glm::vec2(0.0f);
 }
 

@@ -15,6 +15,12 @@
 // releasing one clears it although the other is still held. Deactivating a stick that a
 // pointer holds counts as that pointer's release.
 //
+// A floating stick (`floating`): the object's rect is only where a press may land; the disc
+// `background` (the child "Background" when not set, with the handle under it) jumps to
+// where the pointer went down and the axes are measured from the disc's centre and radius.
+// On release the disc goes back to its resting place. Axes, dead zone and held flag work
+// as for a fixed stick.
+//
 // On desktop, WASD and the arrow keys drive "PrimaryJoyStick" too: while any of them is
 // down, its axes come from the keys (a diagonal has length 1), and the first key down
 // sets the held flag, the last key up clears it, as a press and release would. While an
@@ -42,6 +48,8 @@ class Joystick : public Behaviour, public PointerHandler {
   float deadZone = 0.1f;      // fraction of the radius
   float handleRange = 1.0f;   // how far the handle travels, as a fraction of the radius
   Ref<RectTransform> handle;  // the child named "Handle" when not set
+  bool floating = false;
+  Ref<RectTransform> background;  // floating only: the child named "Background" when not set
 
   float Horizontal() const { return input_.value.x; }
   float Vertical() const { return input_.value.y; }
@@ -72,10 +80,16 @@ class Joystick : public Behaviour, public PointerHandler {
   void Follow(glm::vec2 screenPosition);
   void Set(glm::vec2 axes);
   RectTransform* Handle() const;
+  // The disc the axes are measured on: the background of a floating stick, else the stick.
+  RectTransform* Disc() const;
+  void MoveDiscTo(glm::vec2 screenPosition);
+  void RestDisc();
 
   Transient<glm::vec2> input_;
   Transient<int> owner_{kNoPointer};
   Transient<bool> keyDriven_;
+  glm::vec2 restPosition_{0.0f};  // the floating disc's anchored position at rest
+  bool discMoved_ = false;
 };
 
 }  // namespace tov::ui

@@ -178,17 +178,44 @@ Image* MakeBar(Transform* parent, const std::string& name, const Place& place,
   return fill;
 }
 
-Joystick* MakeJoystick(Transform* parent, const std::string& name, const Place& place) {
+namespace {
+
+// The stick's disc with its knob "Handle"; returns the disc.
+Image* StickDisc(Transform* parent, const std::string& name, const Place& place,
+                 RectTransform** handleRect) {
   Image* disc = MakeImage(parent, name, place, glm::vec4(1.0f, 1.0f, 1.0f, 0.30f), 0.0f);
   disc->spriteName = std::string(Image::kCircle);
   disc->shadowColor = glm::vec4(kTextDark.r, kTextDark.g, kTextDark.b, 0.14f);
-  auto* stick = disc->gameObject()->AddComponent<Joystick>();
   const float knob = std::min(place.size.x, place.size.y) * 0.45f;
   Image* handle = MakeImage(disc->transform(), "Handle", Place::Center({knob, knob}),
                             glm::vec4(1.0f, 1.0f, 1.0f, 0.85f), 0.0f);
   handle->spriteName = std::string(Image::kCircle);
   handle->raycastTarget = false;
-  stick->handle = handle->gameObject()->GetComponent<RectTransform>();
+  *handleRect = handle->gameObject()->GetComponent<RectTransform>();
+  return disc;
+}
+
+}  // namespace
+
+Joystick* MakeJoystick(Transform* parent, const std::string& name, const Place& place) {
+  RectTransform* handle = nullptr;
+  Image* disc = StickDisc(parent, name, place, &handle);
+  auto* stick = disc->gameObject()->AddComponent<Joystick>();
+  stick->handle = handle;
+  return stick;
+}
+
+Joystick* MakeFloatingJoystick(Transform* parent, const std::string& name, const Place& area,
+                               const Place& disc) {
+  // Invisible, but it takes the presses.
+  Image* zone = MakeImage(parent, name, area, glm::vec4(1.0f, 1.0f, 1.0f, 0.0f), 0.0f);
+  RectTransform* handle = nullptr;
+  Image* background = StickDisc(zone->transform(), "Background", disc, &handle);
+  background->raycastTarget = false;
+  auto* stick = zone->gameObject()->AddComponent<Joystick>();
+  stick->floating = true;
+  stick->background = background->gameObject()->GetComponent<RectTransform>();
+  stick->handle = handle;
   return stick;
 }
 

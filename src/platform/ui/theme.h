@@ -111,5 +111,9 @@ Image* MakeBar(Transform* parent, const std::string& name, const Place& place,
                glm::vec4 fillColor = kAccent);
 // An on-screen stick: a translucent disc with a child "Handle".
 Joystick* MakeJoystick(Transform* parent, const std::string& name, const Place& place);
+// A floating stick: an invisible touch area `area` whose disc "Background" (with its
+// "Handle") rests at `disc` inside the area and comes to where a press lands.
+Joystick* MakeFloatingJoystick(Transform* parent, const std::string& name, const Place& area,
+                               const Place& disc);
 
 }  // namespace tov::ui::theme

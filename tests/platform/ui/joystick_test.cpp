@@ -216,5 +216,36 @@ TEST_F(JoystickTest, DriverSetsAxesThatStayUntilChanged) {
   EXPECT_FALSE(Joystick::isHeld);
 }
 
+TEST_F(JoystickTest, AFloatingStickComesToThePressAndGoesBackOnRelease) {
+  theme::Place area;
+  area.anchorMin = {0.0f, 0.3f};
+  area.anchorMax = {0.5f, 1.0f};
+  area.size = {0.0f, 0.0f};
+  Joystick* floating = theme::MakeFloatingJoystick(canvas->transform(), "Floating", area,
+                                                   theme::Place::At({0, 1}, {90, -80}, {300, 300}));
+  world.Step(1);
+  GameObject* disc = floating->background->gameObject();
+  const glm::vec2 rest = Center(disc);
+  const glm::vec2 press{600.0f, 500.0f};  // well inside the area, away from the disc
+  Press(3, press);
+  EXPECT_TRUE(Joystick::isHeld);
+  EXPECT_NEAR(glm::distance(Center(disc), press), 0.0f, 0.5f) << "the disc comes to the thumb";
+  EXPECT_EQ(floating->Direction(), glm::vec2(0)) << "and reads 0 where it landed";
+  Drag(3, press + glm::vec2(75, 0));
+  EXPECT_NEAR(floating->Horizontal(), 0.5f, 1e-3f);
+  EXPECT_NEAR(floating->Vertical(), 0.0f, 1e-3f);
+  EXPECT_NEAR((Center(floating->handle->gameObject()) - Center(disc)).x, 0.5f * kRadius, 0.01f);
+  Drag(3, press + glm::vec2(5, 8));
+  EXPECT_EQ(floating->Direction(), glm::vec2(0)) << "the dead zone is the same";
+  Release(3, press);
+  EXPECT_FALSE(Joystick::isHeld);
+  EXPECT_NEAR(glm::distance(Center(disc), rest), 0.0f, 0.01f);
+
+  // A press outside the area is not the stick's.
+  Press(4, {1500.0f, 900.0f});
+  EXPECT_FALSE(floating->IsPressed());
+  Release(4, {1500.0f, 900.0f});
+}
+
 }  // namespace
 }  // namespace tov::ui::testing
