@@ -7,6 +7,8 @@
 #include "match/match_fixture.h"
 #include "platform/prefs/prefs.h"
 #include "platform/tween/tween.h"
+#include "platform/ui/image.h"
+#include "player/capture_meter.h"
 #include "player_rig.h"
 
 namespace tov {
@@ -164,6 +166,24 @@ TEST_F(PlayerMovementTest, CaptureNeedsMoreThanFiveSecondsInRangeWithoutABreak) 
   EXPECT_TRUE(PlayerMovement::isGameEnded);
   EXPECT_EQ(FailEvents(), 1);
   EXPECT_TRUE(test::MatchStage::Find("loseImage")->activeSelf());
+}
+
+TEST_F(PlayerMovementTest, TheCaptureMeterFillsWithTheTimerAndEmptiesWithIt) {
+  auto* meter = CreateGameObject("Capture Meter")->AddComponent<CaptureMeter>();
+  meter->fill = CreateGameObject("captureMeter")->AddComponent<ui::Image>();
+  meter->warning = CreateGameObject("Warning");
+  const double dt = 1.0 / 16.0;
+  stage.world.Step(1, dt);
+  EXPECT_EQ(meter->fill->fillAmount(), 0.0f);
+  EXPECT_FALSE(meter->warning->activeSelf());
+  rig.InRange(true);
+  stage.world.Step(40, dt);  // 2.5 of the 5 seconds
+  EXPECT_FLOAT_EQ(meter->fill->fillAmount(), 0.5f);
+  EXPECT_TRUE(meter->warning->activeSelf());
+  rig.InRange(false);
+  stage.world.Step(1, dt);
+  EXPECT_EQ(meter->fill->fillAmount(), 0.0f) << "empty the frame the timer resets";
+  EXPECT_FALSE(meter->warning->activeSelf());
 }
 
 TEST_F(PlayerMovementTest, CaptureShowsTheCageOnceAndASecondCatchDoesNothing) {
