@@ -14,12 +14,14 @@
 #include "platform/core/engine.h"
 #include "platform/prefs/prefs.h"
 #include "platform/services/services.h"
+#include "gameplay_drive.h"
 #include "support/test_world.h"
 
 namespace tov {
 namespace {
 
 using Json = Driver::Json;
+using test::GameplayDrive;
 
 // The number that follows `label` in the goals text.
 int GoalNumber(const std::string& goals, const std::string& label) {
@@ -29,54 +31,6 @@ int GoalNumber(const std::string& goals, const std::string& label) {
 }
 constexpr const char* kCoinsGoal = "Goal # 1 : Collect Coins ";
 constexpr const char* kDiamondsGoal = "Goal # 2 : Collect Diamonds ";
-
-struct GameplayDrive : ::testing::Test {
-  test::TestWorld world;
-  Driver driver{[](double dt) { World::Get().Step(dt); }};
-
-  void SetUp() override {
-    Prefs::Open(world.dataDir() + "/prefs.db");
-    Services::Reset();
-    app::WireDriver(false);  // the executable's own wiring
-    GameManager::selectedMap = Maps::Mall;
-    ModeManager::gameMode = GameMode::Seek;
-    ModeManager::difficultyLevel = DifficultyLevel::Medium;
-    content::RegisterGameplayScene();
-    content::RegisterHomeSceneStandIn();
-  }
-  void TearDown() override {
-    World::Reset();
-    Services::Reset();
-    Prefs::Close();
-  }
-
-  Json Send(const Json& command) {
-    Json reply = Json::parse(driver.HandleLine(command.dump()));
-    EXPECT_TRUE(reply["ok"].get<bool>()) << command.dump() << " -> " << reply.dump();
-    return reply;
-  }
-  Json Find(const std::string& name) { return Send({{"cmd", "find"}, {"name", name}}); }
-  Json FindPath(const std::string& path) { return Send({{"cmd", "find"}, {"path", path}}); }
-  bool Exists(const std::string& name) { return Find(name)["found"].get<bool>(); }
-  bool Active(const std::string& name) { return Find(name)["activeInHierarchy"].get<bool>(); }
-  std::string Text(const std::string& name) { return Find(name)["text"].get<std::string>(); }
-  bool Click(const Json& target) {
-    Json command = target;
-    command["cmd"] = "click";
-    return Send(command)["clicked"].get<bool>();
-  }
-  void Step(int frames) { Send({{"cmd", "step"}, {"frames", frames}}); }
-  std::string Scene() { return Send({{"cmd", "scene"}})["scene"].get<std::string>(); }
-  // The analytics and ad calls so far, as the driver reports them.
-  std::vector<Json> Events(const std::string& kind) {
-    std::vector<Json> out;
-    const Json reply = Send({{"cmd", "events"}, {"since", 0}});
-    for (const Json& e : reply["events"])
-      if (e["kind"] == kind) out.push_back(e);
-    return out;
-  }
-  std::vector<Json> Progressions() { return Events("progression"); }
-};
 
 TEST_F(GameplayDrive, PlayPauseEndOnTimeRestartAndGoHome) {
   Send({{"cmd", "prefs_set"}, {"key", "PlayerName"}, {"string", "Sam"}});

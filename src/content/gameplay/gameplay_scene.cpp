@@ -8,6 +8,7 @@
 
 #include "content/level/level_builder.h"
 #include "content/level/map_parser.h"
+#include "content/player/player_object.h"
 #include "content/sounds/sounds.h"
 #include "content/templates/templates.h"
 #include "frontend/panel_animations.h"
@@ -50,7 +51,7 @@ ui::Text* Label(Transform* parent, const std::string& name, const std::string& t
 constexpr glm::vec3 kFollowOffset{7.0710678f, 20.0f, 7.0710678f};
 
 // `focus` is where the player starts: the camera opens on the view it will follow from.
-void BuildWorldView(glm::vec3 focus) {
+GameObject* BuildWorldView(glm::vec3 focus) {
   GameObject* camera = CreateGameObject("Main Camera");
   camera->tag = "MainCamera";
   camera->AddComponent<Camera>();
@@ -61,6 +62,7 @@ void BuildWorldView(glm::vec3 focus) {
   sun->AddComponent<Light>();
   // Turned to shine from behind the camera, so the wall faces it sees are the lit ones.
   sun->transform()->eulerAngles({50.0f, 210.0f, 0.0f});
+  return camera;
 }
 
 GameObject* BuildToast() {
@@ -166,10 +168,16 @@ void PrepareSelectedLevel(LoadProgress* progress) {
   preparedLevels[map] = std::move(result.level);
 }
 
-glm::vec3 PlayerStartOf(Maps map) {
+// The player's start and the wall materials of a prepared map (the origin without one).
+player::PlayerSetup PlayerSetupOf(Maps map) {
+  player::PlayerSetup setup;
   std::lock_guard lock(preparedMutex);
   const auto found = preparedLevels.find(map);
-  return found == preparedLevels.end() ? glm::vec3(0.0f) : found->second->map.playerStart.position;
+  if (found == preparedLevels.end()) return setup;
+  setup.feet = found->second->map.playerStart.position;
+  setup.yaw = found->second->map.playerStart.yaw;
+  setup.wallMaterials = {found->second->wallMaterial};
+  return setup;
 }
 
 // One template per map, indexed by Maps; a map that has not been prepared has none.
@@ -193,7 +201,8 @@ void BuildGameplayScene() {
     for (const std::string& error : preparationErrors) Debug::Log(error);
     preparationErrors.clear();
   }
-  BuildWorldView(PlayerStartOf(GameManager::selectedMap));
+  player::PlayerSetup playerSetup = PlayerSetupOf(GameManager::selectedMap);
+  playerSetup.camera = BuildWorldView(playerSetup.feet);
   // Kept from the first load on; the copy each later load brings removes itself.
   sounds::CreateSoundService();
   CreateGameObject("PanelAnimations")->AddComponent<PanelAnimations>();
@@ -225,6 +234,8 @@ void BuildGameplayScene() {
   Bind(theme::MakeButton(hudContent, "PauseGame(true)", "II",
                          Place::At({1.0f, 0.0f}, {-40, 36}, {120, 120})),
        manager, [](GameManager& m) { m.PauseGame(true); });
+  playerSetup.hud = hudContent;
+  player::AddPlayer(playerSetup);
   hud->SetActive(false);
 
   // Instructions with the goals.
