@@ -187,7 +187,8 @@ void OneInput(const Scratch& scratch, const std::string& input, Outcomes& outcom
 int main(int argc, char** argv) {
   tov::fuzz::Options options;
   if (!tov::fuzz::ParseArgs(argc, argv, &options)) return 2;
-  tov::Debug::SetEcho(false);
+  // The store's log lines explain a replayed finding; in a long run they are noise.
+  tov::Debug::SetEcho(!options.replay.empty());
   const Scratch scratch;
   for (std::string& seed : MakeSeeds(scratch)) options.corpus.push_back(std::move(seed));
   Outcomes outcomes;

@@ -248,7 +248,7 @@ class Store {
     Check check = ReadExisting(c->db, OpenMode::kReadWrite, waitMs, found);
     if (check.healthy()) {
       check = sqlite3_db_readonly(c->db.get(), "main") == 1
-                  ? Check{Health::kUnusable, "cannot be written"}
+                  ? Check{Health::kUnusable, "opens read-only"}
                   : Configure(*c, found, waitMs);
       Merge(found.values);
       if (check.healthy()) {
@@ -318,7 +318,7 @@ class Store {
   // match is left out: its key reads as absent and its row stays until the key is written.
   Check ReadExisting(DbPtr& db, OpenMode mode, int waitMs, Contents& out) {
     out = Contents{};
-    Check check = sqlite::OpenAndCheck(path_, db, mode, waitMs);
+    Check check = sqlite::OpenAndCheck(path_, db, mode, sqlite::CheckDepth::kFull, waitMs);
     if (!check.healthy()) return check;
     const int format = sqlite::MatchSchema(db.get(), kApplicationId, "prefs",
                                            {kColumns, kColumnsBeforeSums}, check);

@@ -1,6 +1,7 @@
 #include "platform/sqlite/sqlite_db.h"
 
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "platform/core/log.h"
@@ -61,6 +62,9 @@ std::string QueryText(sqlite3* db, const char* sql, std::string& error) {
 Check Check::From(sqlite3* db, int rc, const std::string& what) {
   std::string why = what + ErrorOf(db, rc);
   switch (rc & 0xff) {
+    // SQLITE_ERROR on reading is what the file says that no SQLite understands (a schema
+    // format number past the last one, say): a file we wrote never says it.
+    case SQLITE_ERROR:
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
     case SQLITE_FORMAT: return {Health::kDamaged, std::move(why)};
@@ -83,7 +87,8 @@ int StepOnce(sqlite3* db, const char* sql, std::string* text) {
 
 }  // namespace
 
-Check OpenAndCheck(const std::string& path, DbPtr& db, OpenMode mode, int waitMs) {
+Check OpenAndCheck(const std::string& path, DbPtr& db, OpenMode mode, CheckDepth depth,
+                   int waitMs) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) return Check::Damaged("a folder, not a file");
   int flags = mode == OpenMode::kReadWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
@@ -108,12 +113,26 @@ Check OpenAndCheck(const std::string& path, DbPtr& db, OpenMode mode, int waitMs
   const int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
   db.reset(raw);
   if (raw) KeepFileOnClose(raw, true);
-  if (rc != SQLITE_OK) return Check::From(raw, rc, "cannot open: ");
+  if (rc != SQLITE_OK) {
+    Check check = Check::From(raw, rc, "cannot open: ");
+    // Before anything is read, a plain error says nothing about the file's contents.
+    if (rc == SQLITE_ERROR) check.health = Health::kUnusable;
+    return check;
+  }
   sqlite3_busy_timeout(raw, waitMs);
   std::string check;
-  const int step = StepOnce(raw, "PRAGMA quick_check", &check);
+  const int step = StepOnce(
+      raw, depth == CheckDepth::kFull ? "PRAGMA integrity_check" : "PRAGMA quick_check", &check);
   if (step != SQLITE_ROW) return Check::From(raw, step, "cannot read: ");
   if (check != "ok") return Check::Damaged("failed its check: " + check);
+  if (mode == OpenMode::kReadWrite && sqlite3_db_readonly(raw, "main") == 1) {
+    // SQLite only reads a file whose header asks for a newer writer; ours never asks.
+    char header[19] = {};
+    std::ifstream(path, std::ios::binary).read(header, sizeof header);
+    if (static_cast<unsigned char>(header[18]) > 2)
+      return Check::Damaged("file format write version " +
+                            std::to_string(static_cast<unsigned char>(header[18])));
+  }
   return {};
 }
 

@@ -87,10 +87,16 @@ enum class OpenMode {
   kImmutable,  // no locks and no journal: for a file on a read-only mount, read once
 };
 
-// Opens an existing file into `db` and checks it is readable and whole (quick check). Nothing
-// is written: the connection does not checkpoint on close, so a damaged file keeps its bytes.
+// How thoroughly an existing file is checked: the whole check also finds rows out of order,
+// which the quick one misses; it costs little on a small file.
+enum class CheckDepth { kQuick, kFull };
+
+// Opens an existing file into `db` and checks it is readable and whole. Nothing is written:
+// the connection does not checkpoint on close, so a damaged file keeps its bytes. A file
+// that opens read-only for `kReadWrite` can still be healthy (the caller asks SQLite).
 // `waitMs` bounds the wait for another process's lock.
-Check OpenAndCheck(const std::string& path, DbPtr& db, OpenMode mode, int waitMs = kBusyTimeoutMs);
+Check OpenAndCheck(const std::string& path, DbPtr& db, OpenMode mode,
+                   CheckDepth depth = CheckDepth::kQuick, int waitMs = kBusyTimeoutMs);
 
 // Checks that the file holds our `applicationId` (or none) and at most one table, `table`,
 // whose columns (names in order, the key marked "*", each followed by a space) are one of

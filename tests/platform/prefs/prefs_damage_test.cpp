@@ -112,6 +112,32 @@ const DamageCase kDamageCases[] = {
        bytes.replace((trunk - 1) * pageSize, pageSize, Garbage(pageSize, 11));
        WriteBytes(p, bytes);
      }},
+    {"UnsupportedSchemaFormat",
+     [](const std::string& p, const std::string& scratch) {
+       // No SQLite reads a schema format past 4; found by fuzzing, once left unsaved forever.
+       MakeRealStore(scratch, 3);
+       std::string bytes = ReadBytes(scratch);
+       bytes[47] = static_cast<char>(182);
+       WriteBytes(p, bytes);
+     }},
+    {"WriteVersionPastTwo",
+     [](const std::string& p, const std::string& scratch) {
+       // SQLite opens it read-only; found by fuzzing.
+       MakeRealStore(scratch, 3);
+       std::string bytes = ReadBytes(scratch);
+       bytes[18] = 6;
+       WriteBytes(p, bytes);
+     }},
+    {"KeysOutOfOrder",
+     [](const std::string& p, const std::string& scratch) {
+       // The quick check does not look at the order; found by fuzzing.
+       MakeRealStore(scratch, 3);
+       std::string bytes = ReadBytes(scratch);
+       const auto at = bytes.find("key0");
+       ASSERT_NE(at, std::string::npos);
+       bytes[at + 3] = '9';
+       WriteBytes(p, bytes);
+     }},
     {"ForeignDatabase",
      [](const std::string& p, const std::string&) {
        RunSql(p,
