@@ -95,4 +95,28 @@ TEST_F(AppDriveTest, BadArgumentsAreRefusedWithTheUsage) {
   EXPECT_EQ(WEXITSTATUS(status), 2);
 }
 
+// A shipped map with one number too large for a double: a problem line naming the field and
+// exit status 1, where the JSON library alone would abort the program.
+TEST_F(AppDriveTest, ValidateMapReportsANumberBeyondADouble) {
+  std::ifstream shipped(std::string(TOVRANE_ASSETS_DIR) + "/levels/mall.json");
+  ASSERT_TRUE(shipped) << "no mall.json";
+  json map = json::parse(shipped);
+  map["coinPoints"][4][0] = 4242.5;
+  std::string text = map.dump(2);
+  text.replace(text.find("4242.5"), 6, "-1e400");
+  const fs::path file = dir_ / "overflow.json", err = dir_ / "stderr.txt";
+  std::ofstream(file) << text;
+  const std::string command = std::string("'") + TOVRANE_EXECUTABLE + "' --data-dir '" +
+                              (dir_ / "data").string() + "' --validate-map '" + file.string() +
+                              "' > /dev/null 2> '" + err.string() + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by a signal";
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream problems(err);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(problems, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "coinPoints[4][0]: number out of range (-1e400)");
+}
+
 }  // namespace

@@ -478,80 +478,138 @@ TextPosition PositionAt(std::string_view text, std::size_t byteOffset) {
   return pos;
 }
 
-// Tracks where the parser is, to report a field given twice (the parser itself would keep
-// the last one silently and drop the rest of the author's data).
-class DuplicateFinder {
+namespace {
+
+// Builds the document from the parser's events in one pass, knowing the path of every value
+// as it goes: a field given twice (the library would keep the last one silently and drop the
+// rest of the author's data) and a number too large for a double (the library gives up on
+// the whole file) are reported where they are.
+class DocumentBuilder final : public nlohmann::json_sax<Json> {
  public:
+  DocumentBuilder(Json* root, std::string_view text) : root_(root), text_(text) {}
+
   std::vector<std::string> errors;
 
-  bool operator()(int /*depth*/, Json::parse_event_t event, Json& parsed) {
-    using E = Json::parse_event_t;
-    switch (event) {
-      case E::object_start:
-      case E::array_start:
-        CountElement();
-        frames_.push_back({event == E::array_start, {}, {}, -1});
-        break;
-      case E::object_end:
-      case E::array_end:
-        if (!frames_.empty()) frames_.pop_back();
-        break;
-      case E::key:
-        if (!frames_.empty() && parsed.is_string()) {
-          Frame& f = frames_.back();
-          f.key = parsed.get<std::string>();
-          if (!f.keys.insert(f.key).second) errors.push_back(Path() + ": duplicate field");
-        }
-        break;
-      case E::value: CountElement(); break;
-    }
+  bool null() override { return Put(Json(nullptr)); }
+  bool boolean(bool value) override { return Put(Json(value)); }
+  bool number_integer(number_integer_t value) override { return Put(Json(value)); }
+  bool number_unsigned(number_unsigned_t value) override { return Put(Json(value)); }
+  bool number_float(number_float_t value, const string_t& /*text*/) override {
+    return Put(Json(value));
+  }
+  bool string(string_t& value) override { return Put(Json(std::move(value))); }
+  bool binary(binary_t& value) override { return Put(Json(std::move(value))); }
+
+  bool start_object(std::size_t /*elements*/) override { return Open(Json::object()); }
+  bool start_array(std::size_t /*elements*/) override { return Open(Json::array()); }
+  bool end_object() override { return Close(); }
+  bool end_array() override { return Close(); }
+
+  bool key(string_t& name) override {
+    Frame& f = frames_.back();
+    f.key = std::move(name);
+    if (f.value->contains(f.key)) errors.push_back(Where(NextPath()) + ": duplicate field");
     return true;
   }
 
- private:
-  struct Frame {
-    bool array;
-    std::set<std::string> keys;
-    std::string key;
-    long index;
-  };
-  void CountElement() {
-    if (!frames_.empty() && frames_.back().array) ++frames_.back().index;
-  }
-  std::string Path() const {
-    std::string path;
-    for (const Frame& f : frames_)
-      path = f.array ? Index(path, static_cast<std::size_t>(std::max(0L, f.index)))
-                     : Field(path, f.key);
-    return path;
-  }
-  std::vector<Frame> frames_;
-};
-
-MapParseResult ParseMap(std::string_view jsonText) {
-  MapParseResult result;
-  Json doc;
-  DuplicateFinder duplicates;
-  try {
-    doc = Json::parse(jsonText.begin(), jsonText.end(),
-                      [&duplicates](int depth, Json::parse_event_t event, Json& parsed) {
-                        return duplicates(depth, event, parsed);
-                      });
-  } catch (const Json::parse_error& e) {
-    // `byte` counts from 1 and names the character the parser stopped at.
-    const std::size_t offset = e.byte > 0 ? e.byte - 1 : 0;
-    const TextPosition at = PositionAt(jsonText, offset);
+  bool parse_error(std::size_t position, const std::string& token,
+                   const Json::exception& e) override {
+    if (dynamic_cast<const Json::out_of_range*>(&e)) {
+      // The only range error of the parser: a number beyond a double ("1e400").
+      errors.push_back(Where(NextPath()) + ": number out of range (" + token + ")");
+      return false;
+    }
+    if (!dynamic_cast<const Json::parse_error*>(&e)) {
+      errors.push_back(Where(NextPath()) + ": " + e.what());
+      return false;
+    }
+    // `position` counts from 1 and names the character the parser stopped at.
+    const TextPosition at = PositionAt(text_, position > 0 ? position - 1 : 0);
     std::string what = e.what();
     // Keep the parser's own explanation, without its prefix and its own position.
     if (auto colon = what.find("syntax error"); colon != std::string::npos)
       what = what.substr(colon);
-    result.errors.push_back("malformed JSON at line " + std::to_string(at.line) + ", column " +
-                            std::to_string(at.column) + ": " + what);
-    return result;
+    errors.push_back("malformed JSON at line " + std::to_string(at.line) + ", column " +
+                     std::to_string(at.column) + ": " + what);
+    return false;
   }
+
+ private:
+  struct Frame {
+    Json* value;
+    std::size_t pathLength;  // of path_ before this container's own part
+    std::size_t count = 0;   // elements so far (arrays)
+    std::string key;         // the last key read (objects)
+  };
+
+  // Path of the value the parser is about to deliver, inside the innermost container.
+  std::string NextPath() const {
+    if (frames_.empty()) return path_;
+    const Frame& f = frames_.back();
+    return f.value->is_array() ? Index(path_, f.count) : Field(path_, f.key);
+  }
+
+  Json* Store(Json&& value) {
+    if (frames_.empty()) {
+      *root_ = std::move(value);
+      return root_;
+    }
+    Frame& f = frames_.back();
+    ++f.count;
+    if (f.value->is_array()) {
+      f.value->push_back(std::move(value));
+      return &f.value->back();
+    }
+    Json& slot = (*f.value)[f.key];
+    slot = std::move(value);
+    return &slot;
+  }
+  bool Put(Json value) { return Store(std::move(value)) != nullptr; }
+
+  bool Open(Json container) {
+    if (frames_.size() >= static_cast<std::size_t>(kMaxMapNesting)) {
+      errors.push_back(Where(NextPath()) + ": nested deeper than " +
+                       std::to_string(kMaxMapNesting) + " levels");
+      return false;
+    }
+    // The path grows by one part here and shrinks by it in Close: no path is rebuilt.
+    const std::size_t length = path_.size();
+    path_ = NextPath();
+    Json* slot = Store(std::move(container));
+    frames_.push_back({slot, length, 0, {}});
+    return true;
+  }
+
+  bool Close() {
+    path_.resize(frames_.back().pathLength);
+    frames_.pop_back();
+    return true;
+  }
+
+  Json* root_;
+  std::string_view text_;
+  std::vector<Frame> frames_;
+  std::string path_;  // of the innermost open container
+};
+
+}  // namespace
+
+MapParseResult ParseMap(std::string_view jsonText) {
+  MapParseResult result;
+  Json doc;
+  DocumentBuilder builder(&doc, jsonText);
+  const bool complete = Json::sax_parse(jsonText.begin(), jsonText.end(), &builder);
+  result.errors = std::move(builder.errors);
+  if (!complete) return result;
   Reader reader;
-  reader.errors = std::move(duplicates.errors);
-  MapData map = Read(reader, doc);
+  reader.errors = std::move(result.errors);
+  MapData map;
+  try {
+    map = Read(reader, doc);
+  } catch (const Json::exception& e) {
+    // Reading checks every type before it converts; this is a last line, not a path.
+    reader.Error("", e.what());
+  }
   result.errors = std::move(reader.errors);
   if (result.errors.empty()) result.map = std::move(map);
   return result;

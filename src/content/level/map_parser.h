@@ -3,7 +3,8 @@
 //
 // Every problem is reported with the path of the field it concerns, e.g.
 // "props[12].kind: unknown prop kind 'sofaa'"; malformed JSON with its line and column.
-// Unknown fields and unknown kinds are errors. Pure: safe on any thread, logs nothing.
+// Unknown fields and unknown kinds are errors; so is a number beyond a double, with its path.
+// Pure: safe on any thread, logs nothing.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -13,6 +14,9 @@
 #include "content/level/map_data.h"
 
 namespace tov::level {
+
+// JSON nesting a map file may have; the format itself needs 5.
+inline constexpr int kMaxMapNesting = 16;
 
 struct MapParseResult {
   std::optional<MapData> map;       // set only when `errors` is empty

@@ -2,9 +2,26 @@
 // A small map that passes every check: a 30 x 30 hall split by a wall with one 2.7-wide
 // doorway at z = 0, props in rows, points on a grid, six looped routes. Tests break one
 // thing at a time.
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 namespace tov::level::test {
+
+// Problem lists in test messages, one to a line.
+inline std::string Joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += "  " + l + "\n";
+  return out;
+}
+
+// True when some problem contains `text`.
+inline bool Mentions(const std::vector<std::string>& problems, const std::string& text) {
+  return std::any_of(problems.begin(), problems.end(),
+                     [&](const std::string& p) { return p.find(text) != std::string::npos; });
+}
 
 inline nlohmann::json V3(float x, float y, float z) { return nlohmann::json::array({x, y, z}); }
 inline nlohmann::json V2(float x, float z) { return nlohmann::json::array({x, z}); }

@@ -14,19 +14,10 @@ namespace {
 
 using nlohmann::json;
 using test::FixtureMap;
+using test::Joined;
+using test::Mentions;
 using test::V2;
 using test::V3;
-
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& l : lines) out += "  " + l + "\n";
-  return out;
-}
-
-bool Mentions(const std::vector<std::string>& problems, const std::string& text) {
-  return std::any_of(problems.begin(), problems.end(),
-                     [&](const std::string& p) { return p.find(text) != std::string::npos; });
-}
 
 TEST(MapValidator, FixtureMapIsValid) {
   const std::vector<std::string> problems = ValidateMapText(FixtureMap().dump());

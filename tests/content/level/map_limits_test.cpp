@@ -1,0 +1,119 @@
+// Map files that are hostile: numbers beyond a double, deep nesting, many duplicate fields.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "content/level/map_fixture.h"
+#include "content/level/map_parser.h"
+#include "content/level/map_validator.h"
+
+namespace tov::level {
+namespace {
+
+using nlohmann::json;
+using test::FixtureMap;
+using test::Joined;
+using test::Mentions;
+using test::V2;
+using test::V3;
+
+// The fixture's text with the number 4242.5, set by `mark`, written as `number` instead.
+std::string WithNumber(const std::function<void(json&)>& mark, const std::string& number) {
+  json m = FixtureMap();
+  mark(m);
+  std::string text = m.dump();
+  const std::size_t at = text.find("4242.5");
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos) text.replace(at, 6, number);
+  return text;
+}
+
+TEST(MapParser, NumberBeyondADoubleIsOneProblemNamingItsField) {
+  const std::string huge(400, '9');
+  struct Case {
+    std::function<void(json&)> mark;
+    std::string number;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {[](json& m) { m["coinPoints"][3][0] = 4242.5; }, "1e400",
+       "coinPoints[3][0]: number out of range (1e400)"},
+      {[](json& m) { m["props"][2]["position"][1] = 4242.5; }, "-1e400",
+       "props[2].position[1]: number out of range (-1e400)"},
+      {[](json& m) { m["playerStart"]["yaw"] = 4242.5; }, huge,
+       "playerStart.yaw: number out of range (" + huge + ")"},
+      {[](json& m) { m["enemyPoints"][1]["route"][2][2] = 4242.5; }, "1E+999",
+       "enemyPoints[1].route[2][2]: number out of range (1E+999)"},
+      {[](json& m) { m["bounds"]["min"][0] = 4242.5; }, "-1.5e308999",
+       "bounds.min[0]: number out of range (-1.5e308999)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    const std::vector<std::string> problems = ValidateMapText(WithNumber(c.mark, c.number));
+    ASSERT_EQ(problems.size(), 1u) << Joined(problems);
+    EXPECT_EQ(problems[0], c.expected);
+  }
+  // Small enough for a double but not for a map: the reader's own range check.
+  const std::vector<std::string> big =
+      ValidateMapText(WithNumber([](json& m) { m["playerStart"]["yaw"] = 4242.5; }, "1e300"));
+  EXPECT_TRUE(Mentions(big, "playerStart.yaw: number out of range")) << Joined(big);
+}
+
+TEST(MapValidator, NumberBeyondADoubleInAFileIsAProblemNotAnAbort) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / "tovrane-map-limits-overflow.json";
+  std::ofstream(file) << WithNumber([](json& m) { m["diamondPoints"][0][2] = 4242.5; }, "1e400");
+  const std::vector<std::string> problems = ValidateMap(file.string());
+  std::filesystem::remove(file);
+  ASSERT_EQ(problems.size(), 1u) << Joined(problems);
+  EXPECT_EQ(problems[0], "diamondPoints[0][2]: number out of range (1e400)");
+}
+
+TEST(MapParser, NestingPastTheBoundIsOneProblemWithItsPath) {
+  json m = FixtureMap();
+  m["walls"][2]["from"] = "NEST";
+  std::string text = m.dump();
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  text.replace(text.find("\"NEST\""), 6, deep);
+  const MapParseResult r = ParseMap(text);
+  ASSERT_EQ(r.errors.size(), 1u) << Joined(r.errors);
+  // walls, [2], from and 13 brackets make the 16 levels a map may have.
+  std::string path = "walls[2].from";
+  for (int i = 0; i < kMaxMapNesting - 3; ++i) path += "[0]";
+  EXPECT_EQ(r.errors[0], path + ": nested deeper than 16 levels");
+
+  // At the bound the file parses, and only the wrong shape is reported.
+  m["walls"][2]["from"] = "NEST";
+  text = m.dump();
+  const int fits = kMaxMapNesting - 3;
+  text.replace(text.find("\"NEST\""), 6, std::string(fits, '[') + std::string(fits, ']'));
+  const MapParseResult atBound = ParseMap(text);
+  EXPECT_TRUE(Mentions(atBound.errors, "walls[2].from: expected [x, z]")) << Joined(atBound.errors);
+  EXPECT_FALSE(Mentions(atBound.errors, "nested deeper")) << Joined(atBound.errors);
+}
+
+TEST(MapParser, DuplicateFieldsAreNamedAtAnyDepth) {
+  // Many duplicates in one long list, each with its own path, and one deeper down.
+  std::string text = FixtureMap().dump();
+  const std::string needle = "\"coinPoints\":[";
+  std::string list = "\"extra\":[";
+  for (int i = 0; i < 3000; ++i) list += "{\"a\":1,\"a\":2},";
+  list.back() = ']';
+  text.insert(text.find(needle), list + ",");
+  text.replace(text.find("\"name\":\"Hall\""), 13, "\"name\":\"Hall\",\"name\":\"Hall\"");
+  const MapParseResult many = ParseMap(text);
+  EXPECT_TRUE(Mentions(many.errors, "extra[0].a: duplicate field"));
+  EXPECT_TRUE(Mentions(many.errors, "extra[2999].a: duplicate field"));
+  EXPECT_TRUE(Mentions(many.errors, "floors[0].name: duplicate field"));
+  EXPECT_TRUE(Mentions(many.errors, "extra: unknown field"));
+  EXPECT_EQ(std::count_if(many.errors.begin(), many.errors.end(),
+                          [](const std::string& e) { return e.find("duplicate") != e.npos; }),
+            3001);
+}
+
+}  // namespace
+}  // namespace tov::level
