@@ -163,14 +163,24 @@ class Reader {
     return false;
   }
 
+  // A list of at most `most` entries; a longer one is reported and not read at all.
   const Json* Array(const Json& object, std::string_view key, const std::string& path,
-                    bool required) {
+                    bool required, std::size_t most) {
     const Json* v = required ? Require(object, key, path) : Get(object, key);
     if (v && !v->is_array()) {
       Error(Field(path, key), "expected an array");
       return nullptr;
     }
+    if (v && v->size() > most) {
+      TooMany(Field(path, key), v->size(), most);
+      return nullptr;
+    }
     return v;
+  }
+
+  void TooMany(const std::string& path, std::size_t have, std::size_t most) {
+    Error(path, "too many entries (" + std::to_string(have) + ", at most " +
+                    std::to_string(most) + ")");
   }
 
  private:
@@ -355,13 +365,58 @@ void ReadDecor(Reader& r, const Json& j, const std::string& path, const MapData&
   }
 }
 
-void ReadPoints(Reader& r, const Json& j, std::string_view key, std::vector<glm::vec3>* out) {
-  const Json* list = r.Array(j, key, "", true);
+void ReadPoints(Reader& r, const Json& j, std::string_view key, std::size_t most,
+                std::vector<glm::vec3>* out) {
+  const Json* list = r.Array(j, key, "", true, most);
   if (!list) return;
   for (std::size_t i = 0; i < list->size(); ++i) {
     glm::vec3 p{0.0f};
     if (r.Vector<3>((*list)[i], Index(std::string(key), i), &p)) out->push_back(p);
   }
+}
+
+// Bounds on what the map makes the game build: the navmesh is rasterised from every floor and
+// solid, and every pattern tile is a box in the floor's mesh.
+void CheckSize(Reader& r, const MapData& map) {
+  const glm::dvec2 side = glm::dvec2(map.bounds.max) - glm::dvec2(map.bounds.min);
+  if (!(side.x > 0.0 && side.y > 0.0)) return;  // already reported
+  if (side.x > kMaxMapSide || side.y > kMaxMapSide) {
+    r.Error("bounds", "the map is " + std::to_string(std::lround(side.x)) + " x " +
+                          std::to_string(std::lround(side.y)) + ", at most " +
+                          std::to_string(std::lround(kMaxMapSide)) + " a side");
+    return;
+  }
+  const double area = side.x * side.y;
+  double floorArea = 0.0;
+  double tiles = 0.0;
+  for (const FloorDesc& f : map.floors) {
+    const glm::dvec2 size = glm::dvec2(f.max) - glm::dvec2(f.min);
+    floorArea += size.x * size.y;
+    const double across = std::ceil(size.x / f.cell);
+    if (f.pattern == FloorPattern::Checker) tiles += across * std::ceil(size.y / f.cell);
+    if (f.pattern == FloorPattern::Stripes) tiles += across;
+  }
+  auto times = [](double v) { return std::to_string(std::lround(v)); };
+  if (floorArea > kMaxFloorCover * area)
+    r.Error("floors", "they cover " + times(floorArea) + " m2, more than " +
+                          times(kMaxFloorCover) + " times the map's area");
+  if (tiles > static_cast<double>(kMaxPatternTiles))
+    r.Error("floors", "their patterns need " + times(std::min(tiles, 1e15)) + " tiles, at most " +
+                          std::to_string(kMaxPatternTiles));
+  double solidArea = 0.0;
+  for (const WallDesc& w : map.walls) solidArea += double(w.size.x) * w.size.z;
+  for (const PropDesc& p : map.props) {
+    if (const PropKindInfo* info = FindPropKind(p.kind)) {
+      const glm::dvec3 size = glm::dvec3(info->collider.BoxSize()) * double(p.scale);
+      solidArea += size.x * size.z;
+    }
+  }
+  for (const DecorDesc& d : map.decor)
+    if (d.collider) solidArea += double(d.size.x) * d.size.z;
+  if (solidArea > kMaxSolidCover * area)
+    r.Error("", "walls, props and solid decor cover " + times(solidArea) +
+                               " m2, more than " + times(kMaxSolidCover) +
+                               " times the map's area");
 }
 
 MapData Read(Reader& r, const Json& doc) {
@@ -382,6 +437,8 @@ MapData Read(Reader& r, const Json& doc) {
   if (const Json* v = r.Get(doc, "palette")) {
     if (!v->is_object()) {
       r.Error("palette", "expected an object");
+    } else if (v->size() > kMaxPaletteColours) {
+      r.TooMany("palette", v->size(), kMaxPaletteColours);
     } else {
       for (const auto& [name, value] : v->items()) {
         glm::vec3 c;
@@ -389,7 +446,7 @@ MapData Read(Reader& r, const Json& doc) {
       }
     }
   }
-  if (const Json* list = r.Array(doc, "floors", "", true)) {
+  if (const Json* list = r.Array(doc, "floors", "", true, kMaxFloors)) {
     if (list->empty()) r.Error("floors", "at least one floor is needed");
     for (std::size_t i = 0; i < list->size(); ++i) {
       FloorDesc f;
@@ -397,34 +454,34 @@ MapData Read(Reader& r, const Json& doc) {
       map.floors.push_back(f);
     }
   }
-  if (const Json* list = r.Array(doc, "walls", "", false)) {
+  if (const Json* list = r.Array(doc, "walls", "", false, kMaxWalls)) {
     for (std::size_t i = 0; i < list->size(); ++i) {
       WallDesc w;
       ReadWall(r, (*list)[i], Index("walls", i), map, &w);
       map.walls.push_back(w);
     }
   }
-  if (const Json* list = r.Array(doc, "props", "", true)) {
+  if (const Json* list = r.Array(doc, "props", "", true, kMaxProps)) {
     for (std::size_t i = 0; i < list->size(); ++i) {
       PropDesc p;
       ReadProp(r, (*list)[i], Index("props", i), map, &p);
       map.props.push_back(p);
     }
   }
-  if (const Json* list = r.Array(doc, "decor", "", false)) {
+  if (const Json* list = r.Array(doc, "decor", "", false, kMaxDecor)) {
     for (std::size_t i = 0; i < list->size(); ++i) {
       DecorDesc d;
       ReadDecor(r, (*list)[i], Index("decor", i), map, &d);
       map.decor.push_back(d);
     }
   }
-  if (const Json* list = r.Array(doc, "enemyPoints", "", true)) {
+  if (const Json* list = r.Array(doc, "enemyPoints", "", true, kMaxEnemyPoints)) {
     for (std::size_t i = 0; i < list->size(); ++i) {
       const std::string path = Index("enemyPoints", i);
       const Json& e = (*list)[i];
       EnemyPointDesc point;
       if (!r.Object(e, path, {"position", "route"})) continue;
-      if (const Json* route = r.Array(e, "route", path, true)) {
+      if (const Json* route = r.Array(e, "route", path, true, kMaxRouteEntries)) {
         for (std::size_t k = 0; k < route->size(); ++k) {
           glm::vec3 p{0.0f};
           if (r.Vector<3>((*route)[k], Index(Field(path, "route"), k), &p))
@@ -437,8 +494,8 @@ MapData Read(Reader& r, const Json& doc) {
       map.enemyPoints.push_back(std::move(point));
     }
   }
-  ReadPoints(r, doc, "coinPoints", &map.coinPoints);
-  ReadPoints(r, doc, "diamondPoints", &map.diamondPoints);
+  ReadPoints(r, doc, "coinPoints", kMaxCoinPoints, &map.coinPoints);
+  ReadPoints(r, doc, "diamondPoints", kMaxDiamondPoints, &map.diamondPoints);
   if (const Json* v = r.Require(doc, "playerStart", "")) {
     if (r.Object(*v, "playerStart", {"position", "yaw"})) {
       if (const Json* p = r.Require(*v, "position", "playerStart"))
@@ -446,6 +503,7 @@ MapData Read(Reader& r, const Json& doc) {
       r.Number(*v, "yaw", "playerStart", &map.playerStart.yaw);
     }
   }
+  CheckSize(r, map);
   return map;
 }
 
@@ -592,9 +650,18 @@ class DocumentBuilder final : public nlohmann::json_sax<Json> {
   std::string path_;  // of the innermost open container
 };
 
+MapParseResult TooLarge(std::uintmax_t bytes) {
+  MapParseResult result;
+  result.errors.push_back("(top level): the file is " + std::to_string(bytes) +
+                          " bytes, more than a map may be (" + std::to_string(kMaxMapFileBytes) +
+                          ")");
+  return result;
+}
+
 }  // namespace
 
 MapParseResult ParseMap(std::string_view jsonText) {
+  if (jsonText.size() > kMaxMapFileBytes) return TooLarge(jsonText.size());
   MapParseResult result;
   Json doc;
   DocumentBuilder builder(&doc, jsonText);
@@ -616,12 +683,17 @@ MapParseResult ParseMap(std::string_view jsonText) {
 }
 
 MapParseResult LoadMapFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) {
     MapParseResult result;
     result.errors.push_back(path + ": cannot read the file");
     return result;
   }
+  // Refuse an oversized file before reading it into memory.
+  const std::streamoff size = in.tellg();
+  if (size > static_cast<std::streamoff>(kMaxMapFileBytes))
+    return TooLarge(static_cast<std::uintmax_t>(size));
+  in.seekg(0);
   std::ostringstream text;
   text << in.rdbuf();
   return ParseMap(text.str());

@@ -15,8 +15,26 @@
 
 namespace tov::level {
 
-// JSON nesting a map file may have; the format itself needs 5.
-inline constexpr int kMaxMapNesting = 16;
+// The most one map may hold. A map past any of these is refused with a message naming the
+// bound, before any work that grows with it, so that checking or loading any map file stays
+// well under a second.
+inline constexpr std::size_t kMaxMapFileBytes = 4u << 20;
+inline constexpr int kMaxMapNesting = 16;     // JSON depth; the format itself needs 5
+inline constexpr float kMaxMapSide = 200.0f;  // metres, each side of `bounds`
+inline constexpr std::size_t kMaxFloors = 256;
+inline constexpr std::size_t kMaxWalls = 4096;
+inline constexpr std::size_t kMaxProps = 4096;
+inline constexpr std::size_t kMaxDecor = 4096;
+inline constexpr std::size_t kMaxEnemyPoints = 64;
+inline constexpr std::size_t kMaxRouteEntries = 64;
+inline constexpr std::size_t kMaxCoinPoints = 4096;
+inline constexpr std::size_t kMaxDiamondPoints = 1024;
+inline constexpr std::size_t kMaxPaletteColours = 256;
+inline constexpr std::size_t kMaxPatternTiles = 50000;  // floor pattern tiles, all floors
+// Floors may overlap and solids may stand side by side, but together they may cover the
+// map's area at most this many times over (the navmesh rasterises all of them).
+inline constexpr double kMaxFloorCover = 4.0;
+inline constexpr double kMaxSolidCover = 2.0;
 
 struct MapParseResult {
   std::optional<MapData> map;       // set only when `errors` is empty

@@ -1,4 +1,5 @@
-// Map files that are hostile: numbers beyond a double, deep nesting, many duplicate fields.
+// Map files that are hostile or simply too big: numbers beyond a double, deep nesting, lists
+// and files past the bounds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -113,6 +114,98 @@ TEST(MapParser, DuplicateFieldsAreNamedAtAnyDepth) {
   EXPECT_EQ(std::count_if(many.errors.begin(), many.errors.end(),
                           [](const std::string& e) { return e.find("duplicate") != e.npos; }),
             3001);
+}
+
+// Appends copies of the list's first entry until it holds `n` entries.
+void Grow(json& list, std::size_t n) {
+  const json first = list.at(0);
+  while (list.size() < n) list.push_back(first);
+}
+
+TEST(MapParser, MapsPastASizeBoundAreRefusedNamingTheBound) {
+  struct Case {
+    const char* name;
+    std::function<void(json&)> grow;
+    std::string expected;  // empty: within the bounds
+  };
+  const Case cases[] = {
+      {"walls at the bound", [](json& m) { Grow(m["walls"], kMaxWalls); }, ""},
+      {"walls past it", [](json& m) { Grow(m["walls"], kMaxWalls + 1); },
+       "walls: too many entries (4097, at most 4096)"},
+      {"props past it", [](json& m) { Grow(m["props"], kMaxProps + 1); },
+       "props: too many entries (4097, at most 4096)"},
+      {"decor past it", [](json& m) { Grow(m["decor"], kMaxDecor + 1); },
+       "decor: too many entries (4097, at most 4096)"},
+      {"floors past it", [](json& m) { Grow(m["floors"], kMaxFloors + 1); },
+       "floors: too many entries (257, at most 256)"},
+      {"coins at the bound", [](json& m) { Grow(m["coinPoints"], kMaxCoinPoints); }, ""},
+      {"coins past it", [](json& m) { Grow(m["coinPoints"], kMaxCoinPoints + 1); },
+       "coinPoints: too many entries (4097, at most 4096)"},
+      {"diamonds past it", [](json& m) { Grow(m["diamondPoints"], kMaxDiamondPoints + 1); },
+       "diamondPoints: too many entries (1025, at most 1024)"},
+      {"enemy points past it", [](json& m) { Grow(m["enemyPoints"], kMaxEnemyPoints + 1); },
+       "enemyPoints: too many entries (65, at most 64)"},
+      {"route past it", [](json& m) { Grow(m["enemyPoints"][2]["route"], kMaxRouteEntries + 1); },
+       "enemyPoints[2].route: too many entries (65, at most 64)"},
+      {"palette past it",
+       [](json& m) {
+         for (int i = 0; i < 300; ++i) m["palette"][std::to_string(i)] = "#102030";
+       },
+       "palette: too many entries (303, at most 256)"},
+      {"map side at the bound",
+       [](json& m) {
+         m["bounds"] = {{"min", V2(-100, -15)}, {"max", V2(100, 15)}};
+       },
+       ""},
+      {"map side past it",
+       [](json& m) {
+         m["bounds"] = {{"min", V2(-15, -15)}, {"max", V2(15, 186)}};
+       },
+       "bounds: the map is 30 x 201, at most 200 a side"},
+      {"floors covering the map five times", [](json& m) { Grow(m["floors"], 5); },
+       "floors: they cover 4500 m2, more than 4 times the map's area"},
+      {"pattern of tiny tiles", [](json& m) { m["floors"][0]["cell"] = 0.1; },
+       "floors: their patterns need 90000 tiles, at most 50000"},
+      {"walls covering the map", [](json& m) { m["walls"][5]["size"] = V3(30, 3, 61); },
+       "walls, props and solid decor cover"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    json m = FixtureMap();
+    c.grow(m);
+    const MapParseResult r = ParseMap(m.dump());
+    if (c.expected.empty()) {
+      EXPECT_FALSE(Mentions(r.errors, "too many")) << Joined(r.errors);
+      EXPECT_FALSE(Mentions(r.errors, "at most")) << Joined(r.errors);
+    } else {
+      EXPECT_TRUE(Mentions(r.errors, c.expected)) << Joined(r.errors);
+      EXPECT_FALSE(r.ok());
+    }
+  }
+}
+
+TEST(MapParser, FilePastTheSizeBoundIsRefusedBeforeParsing) {
+  // Valid JSON but for its size: the padding is whitespace.
+  std::string text = FixtureMap().dump();
+  text.insert(1, std::string(kMaxMapFileBytes - text.size() + 1, ' '));
+  const std::string expected = "(top level): the file is " + std::to_string(kMaxMapFileBytes + 1) +
+                               " bytes, more than a map may be (" +
+                               std::to_string(kMaxMapFileBytes) + ")";
+  const MapParseResult r = ParseMap(text);
+  ASSERT_EQ(r.errors.size(), 1u) << Joined(r.errors);
+  EXPECT_EQ(r.errors[0], expected);
+
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / "tovrane-map-limits-large.json";
+  std::ofstream(file) << text;
+  const MapParseResult fromFile = LoadMapFile(file.string());
+  std::filesystem::remove(file);
+  ASSERT_EQ(fromFile.errors.size(), 1u) << Joined(fromFile.errors);
+  EXPECT_EQ(fromFile.errors[0], expected);
+
+  // One byte less is read as usual.
+  text.erase(1, 1);
+  EXPECT_TRUE(ParseMap(text).ok()) << Joined(ParseMap(text).errors);
 }
 
 }  // namespace
