@@ -1,6 +1,8 @@
 #include "content/level/map_validator.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <set>
 
@@ -20,6 +22,105 @@ std::string Fmt(glm::vec3 p) {
   std::snprintf(buf, sizeof buf, "(%.2f, %.2f, %.2f)", static_cast<double>(p.x),
                 static_cast<double>(p.y), static_cast<double>(p.z));
   return buf;
+}
+
+// A rectangle on the ground (x, z).
+struct GroundRect {
+  glm::vec2 min;
+  glm::vec2 max;
+};
+
+// Rectangles on the ground in a uniform grid, to find the few near a point without looking
+// at all of them: the checks below ask this for every point and every wall end, which over
+// every solid would grow with the square of the map. A rectangle that spans many cells is
+// kept in one list every query reads, so no map fills the grid.
+class GroundGrid {
+ public:
+  explicit GroundGrid(std::vector<GroundRect> rects) : rects_(std::move(rects)) {
+    if (rects_.empty()) return;
+    glm::vec2 lo = rects_[0].min, hi = rects_[0].max;
+    for (const GroundRect& r : rects_) {
+      lo = glm::min(lo, r.min);
+      hi = glm::max(hi, r.max);
+    }
+    origin_ = lo;
+    side_ = std::clamp(static_cast<int>(std::ceil(std::sqrt(static_cast<double>(rects_.size())))),
+                       1, 1024);
+    cell_ = glm::max((hi - lo) / static_cast<float>(side_), glm::vec2(1e-3f));
+    // Two passes: count per cell, then fill one flat array.
+    std::vector<std::uint32_t> counts(static_cast<std::size_t>(side_) * side_ + 1, 0);
+    auto each = [&](auto&& visit) {
+      for (std::uint32_t i = 0; i < rects_.size(); ++i) {
+        const glm::ivec2 a = CellOf(rects_[i].min), b = CellOf(rects_[i].max);
+        if ((b.x - a.x + 1) * (b.y - a.y + 1) > kMaxCellsPerRect) {
+          visit(-1, i);
+          continue;
+        }
+        for (int z = a.y; z <= b.y; ++z)
+          for (int x = a.x; x <= b.x; ++x) visit(z * side_ + x, i);
+      }
+    };
+    each([&](int cell, std::uint32_t) {
+      if (cell >= 0) ++counts[static_cast<std::size_t>(cell) + 1];
+    });
+    for (std::size_t c = 1; c < counts.size(); ++c) counts[c] += counts[c - 1];
+    start_ = counts;
+    items_.resize(counts.back());
+    each([&](int cell, std::uint32_t i) {
+      if (cell < 0)
+        big_.push_back(i);
+      else
+        items_[counts[static_cast<std::size_t>(cell)]++] = i;
+    });
+  }
+
+  // Indices of the rectangles that meet [lo, hi], ascending.
+  void Query(glm::vec2 lo, glm::vec2 hi, std::vector<std::uint32_t>* out) const {
+    out->clear();
+    if (rects_.empty()) return;
+    auto meets = [&](std::uint32_t i) {
+      const GroundRect& r = rects_[i];
+      return r.min.x <= hi.x && r.max.x >= lo.x && r.min.y <= hi.y && r.max.y >= lo.y;
+    };
+    const glm::ivec2 a = CellOf(lo), b = CellOf(hi);
+    for (int z = a.y; z <= b.y; ++z)
+      for (int x = a.x; x <= b.x; ++x) {
+        const std::size_t c = static_cast<std::size_t>(z * side_ + x);
+        for (std::uint32_t k = start_[c]; k < start_[c + 1]; ++k)
+          if (meets(items_[k])) out->push_back(items_[k]);
+      }
+    for (std::uint32_t i : big_)
+      if (meets(i)) out->push_back(i);
+    std::sort(out->begin(), out->end());
+    out->erase(std::unique(out->begin(), out->end()), out->end());
+  }
+
+ private:
+  static constexpr int kMaxCellsPerRect = 64;
+
+  glm::ivec2 CellOf(glm::vec2 p) const {
+    const glm::vec2 c = glm::floor((p - origin_) / cell_);
+    return glm::clamp(glm::ivec2(glm::clamp(c, glm::vec2(-1.0f), glm::vec2(float(side_)))),
+                      glm::ivec2(0), glm::ivec2(side_ - 1));
+  }
+
+  std::vector<GroundRect> rects_;
+  glm::vec2 origin_{0.0f};
+  glm::vec2 cell_{1.0f};
+  int side_ = 1;
+  std::vector<std::uint32_t> start_;  // items_ of cell c: [start_[c], start_[c + 1])
+  std::vector<std::uint32_t> items_;
+  std::vector<std::uint32_t> big_;
+};
+
+// The ground rectangle holding a box turned by `yawDegrees`, grown a little so that rounding
+// never leaves out a point its exact test would count.
+GroundRect Around(glm::vec2 center, glm::vec2 half, float yawDegrees) {
+  const float g = glm::radians(yawDegrees);
+  const float c = std::abs(std::cos(g)), s = std::abs(std::sin(g));
+  glm::vec2 reach{c * half.x + s * half.y, s * half.x + c * half.y};
+  reach += 1e-3f + 1e-5f * (glm::abs(center) + reach);
+  return {center - reach, center + reach};
 }
 
 struct NamedPoint {
@@ -88,8 +189,18 @@ void CheckBounds(const MapData& map, std::vector<std::string>& out) {
 // solid's bottom and top (a point may stand on a low solid's top only if it is higher).
 void CheckClear(const MapData& map, std::vector<std::string>& out) {
   const std::vector<MapObstacle> solids = MapObstacles(map);
+  std::vector<GroundRect> rects;
+  rects.reserve(solids.size());
+  for (const MapObstacle& o : solids)
+    rects.push_back(Around({o.box.center.x, o.box.center.z},
+                           {o.box.halfExtents.x, o.box.halfExtents.z}, o.box.yawDegrees));
+  const GroundGrid grid(std::move(rects));
+  std::vector<std::uint32_t> near;
   for (const NamedPoint& p : AllPoints(map)) {
-    for (const MapObstacle& o : solids) {
+    const glm::vec2 xz{p.position.x, p.position.z};
+    grid.Query(xz, xz, &near);
+    for (std::uint32_t i : near) {  // in file order: the first solid holding it is named
+      const MapObstacle& o = solids[i];
       if (p.position.y + 0.05f < o.bottom || p.position.y > o.top - 0.05f) continue;
       if (o.box.FootprintContains({p.position.x, p.position.z})) {
         out.push_back(p.what + ": " + Fmt(p.position) + " is inside " + o.what);
@@ -173,12 +284,20 @@ glm::vec2 Nearest(const Footprint& f, glm::vec2 p) {
 void CheckDoorways(const MapData& map, std::vector<std::string>& out) {
   const float cosLimit = std::cos(glm::radians(30.0f));
   std::set<std::pair<std::size_t, std::size_t>> reported;
+  std::vector<GroundRect> rects;
+  rects.reserve(map.walls.size());
+  for (const WallDesc& w : map.walls)
+    rects.push_back(Around(w.centerXZ, {w.size.x * 0.5f, w.size.z * 0.5f}, w.yaw));
+  const GroundGrid grid(std::move(rects));
+  std::vector<std::uint32_t> near;
   for (std::size_t i = 0; i < map.walls.size(); ++i) {
     const Footprint a = FootprintOf(map.walls[i]);
     for (float dir : {-1.0f, 1.0f}) {
       const glm::vec2 out_dir = a.axis * dir;
       const glm::vec2 end = a.center + out_dir * a.half.x;
-      for (std::size_t j = 0; j < map.walls.size(); ++j) {
+      // Only walls closer than a doorway's width can make one too narrow.
+      grid.Query(end - glm::vec2(kMinDoorway), end + glm::vec2(kMinDoorway), &near);
+      for (std::size_t j : near) {
         if (j == i) continue;
         // Only walls that share some height block the same passage.
         const WallDesc& wi = map.walls[i];

@@ -1,5 +1,5 @@
 // Map files that are hostile or simply too big: numbers beyond a double, deep nesting, lists
-// and files past the bounds.
+// and files past the bounds, and the geometric checks on maps with many solids.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -206,6 +206,71 @@ TEST(MapParser, FilePastTheSizeBoundIsRefusedBeforeParsing) {
   // One byte less is read as usual.
   text.erase(1, 1);
   EXPECT_TRUE(ParseMap(text).ok()) << Joined(ParseMap(text).errors);
+}
+
+// The fixture with a field of small walls far from everything, so that the checks have many
+// solids to look past and the ones that matter are turned and late in the list.
+json CrowdedFixture() {
+  json m = FixtureMap();
+  m["bounds"] = {{"min", V2(-15, -15)}, {"max", V2(185, 185)}};
+  for (int z = 0; z < 38; ++z)
+    for (int x = 0; x < 38; ++x)
+      m["walls"].push_back({{"center", V2(30 + x * 4.0f, 30 + z * 4.0f)},
+                            {"size", V3(1, 2, 1)},
+                            {"yaw", (x * 7 + z * 13) % 90}});
+  return m;
+}
+
+TEST(MapValidator, PointsInsideTurnedSolidsAreFoundAmongManySolids) {
+  json m = CrowdedFixture();
+  // A long thin wall turned 45 degrees: the point lies near its far end, well away from its
+  // centre and outside the square around its centre that a careless grid might keep.
+  const std::size_t turned = m["walls"].size();
+  m["walls"].push_back({{"center", V2(-8, 8)}, {"size", V3(8, 3, 0.4f)}, {"yaw", 45}});
+  m["coinPoints"][7] = V3(-8 + 2.6f, 0, 8 - 2.6f);
+  // And a point just outside the same wall's side is not inside it.
+  m["coinPoints"][8] = V3(-8 + 2.6f + 0.5f, 0, 8 - 2.6f + 0.5f);
+  // A wall across most of the field, far longer than the grid's cells, and a point on it 58
+  // from its centre, between two of the small walls.
+  m["walls"].push_back({{"center", V2(104, 104)}, {"size", V3(140, 3, 0.4f)}, {"yaw", 45}});
+  m["coinPoints"][9] =
+      V3(104 + 58 * std::cos(glm::radians(45.0f)), 0, 104 - 58 * std::sin(glm::radians(45.0f)));
+  // A later, smaller solid holding the same point: the first in the file is named.
+  m["walls"].push_back(
+      {{"center", V2(m["coinPoints"][9][0], m["coinPoints"][9][2])}, {"size", V3(0.5f, 1, 0.5f)}});
+  const MapParseResult r = ParseMap(m.dump());
+  ASSERT_TRUE(r.ok()) << Joined(r.errors);
+  const std::vector<std::string> problems = CheckMap(*r.map, nullptr);
+  EXPECT_TRUE(Mentions(problems, "coinPoints[7]: (-5.40, 0.00, 5.40) is inside walls[" +
+                                     std::to_string(turned) + "]"))
+      << Joined(problems);
+  EXPECT_FALSE(Mentions(problems, "coinPoints[8]")) << Joined(problems);
+  EXPECT_TRUE(Mentions(problems, "coinPoints[9]: (145.01, 0.00, 62.99) is inside walls[" +
+                                     std::to_string(turned + 1) + "]"))
+      << Joined(problems);
+}
+
+TEST(MapValidator, NarrowDoorwaysAreFoundAmongManyWalls) {
+  json m = CrowdedFixture();
+  // Two walls far apart in the list, 1.2 apart end to end (the first reaches to -7.85), one
+  // of them turned.
+  const std::size_t a = m["walls"].size();
+  m["walls"].push_back({{"from", V2(-12, 5)}, {"to", V2(-8, 5)}});
+  for (int i = 0; i < 35; ++i)
+    m["walls"].push_back({{"center", V2(20 + i * 4.0f, 22)}, {"size", V3(1, 2, 1)}});
+  const std::size_t b = m["walls"].size();
+  m["walls"].push_back({{"center", V2(-6.65f + 1.5f, 5)}, {"size", V3(3, 3, 0.3f)}, {"yaw", 180}});
+  const MapParseResult r = ParseMap(m.dump());
+  ASSERT_TRUE(r.ok()) << Joined(r.errors);
+  const std::vector<std::string> problems = CheckMap(*r.map, nullptr);
+  EXPECT_TRUE(Mentions(problems, "walls[" + std::to_string(a) + "] and walls[" + std::to_string(b) +
+                                     "]: doorway only 1.20 wide"))
+      << Joined(problems);
+  // The field of small walls, at least 2.5 apart, makes no doorway of its own.
+  EXPECT_EQ(std::count_if(problems.begin(), problems.end(),
+                          [](const std::string& p) { return p.find("doorway") != p.npos; }),
+            1)
+      << Joined(problems);
 }
 
 }  // namespace
