@@ -221,7 +221,7 @@ void CheckNavigation(const MapData& map, const NavMesh& nav, std::vector<std::st
   const glm::vec3 start = map.playerStart.position;
   if (onMesh[0]) {
     for (std::size_t i = 1; i < points.size(); ++i) {
-      if (onMesh[i] && !nav.IsReachable(start, points[i].position))
+      if (onMesh[i] && !nav.Connected(start, points[i].position))
         out.push_back(points[i].what + ": " + Fmt(points[i].position) +
                       " cannot be reached from the player start");
     }
@@ -234,7 +234,7 @@ void CheckNavigation(const MapData& map, const NavMesh& nav, std::vector<std::st
       if (!nav.SamplePosition(route[k], kMaxOffMesh) ||
           !nav.SamplePosition(route[next], kMaxOffMesh))
         continue;  // already reported as off the navmesh
-      if (!nav.IsReachable(route[k], route[next]))
+      if (!nav.Connected(route[k], route[next]))
         out.push_back("enemyPoints[" + std::to_string(i) +
                       "].route: no walkable path from waypoint " + std::to_string(k) +
                       " to waypoint " + std::to_string(next));

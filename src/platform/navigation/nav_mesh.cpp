@@ -158,6 +158,86 @@ bool NavMesh::IsReachable(glm::vec3 from, glm::vec3 to) const {
   return CalculatePath(from, to).status == NavPathStatus::Complete;
 }
 
+namespace {
+// The flag test of the query filter (Detour keeps its own out of line and unexported).
+bool Walkable(const dtQueryFilter& filter, const dtPoly& poly) {
+  return (poly.flags & filter.getIncludeFlags()) != 0 &&
+         (poly.flags & filter.getExcludeFlags()) == 0;
+}
+}  // namespace
+
+void NavMeshData::FindPieces() {
+  const dtNavMesh& m = *mesh;
+  tileBase.assign(static_cast<std::size_t>(m.getMaxTiles()) + 1, 0);
+  for (int t = 0; t < m.getMaxTiles(); ++t) {
+    const dtMeshTile* tile = m.getTile(t);
+    const int polys = tile && tile->header ? tile->header->polyCount : 0;
+    tileBase[static_cast<std::size_t>(t) + 1] = tileBase[static_cast<std::size_t>(t)] + polys;
+  }
+  pieces.assign(static_cast<std::size_t>(tileBase.back()), -1);
+  int next = 0;
+  std::vector<dtPolyRef> stack;
+  for (int t = 0; t < m.getMaxTiles(); ++t) {
+    const dtMeshTile* tile = m.getTile(t);
+    if (!tile || !tile->header) continue;
+    const dtPolyRef base = m.getPolyRefBase(tile);
+    for (int p = 0; p < tile->header->polyCount; ++p) {
+      const dtPolyRef seed = base | static_cast<dtPolyRef>(p);
+      if (!Walkable(filter, tile->polys[p]) ||
+          pieces[static_cast<std::size_t>(tileBase[static_cast<std::size_t>(t)] + p)] >= 0)
+        continue;
+      // Flood the piece over the polygons' links, as a path search would walk them.
+      pieces[static_cast<std::size_t>(tileBase[static_cast<std::size_t>(t)] + p)] = next;
+      stack.assign(1, seed);
+      while (!stack.empty()) {
+        const dtPolyRef ref = stack.back();
+        stack.pop_back();
+        const dtMeshTile* rt = nullptr;
+        const dtPoly* rp = nullptr;
+        m.getTileAndPolyByRefUnsafe(ref, &rt, &rp);
+        for (unsigned int l = rp->firstLink; l != DT_NULL_LINK; l = rt->links[l].next) {
+          const dtPolyRef n = rt->links[l].ref;
+          const dtMeshTile* nt = nullptr;
+          const dtPoly* np = nullptr;
+          if (!n || dtStatusFailed(m.getTileAndPolyByRef(n, &nt, &np)) || !Walkable(filter, *np))
+            continue;
+          const int slot = PieceOf(n);
+          if (slot < 0 || pieces[static_cast<std::size_t>(slot)] >= 0) continue;
+          pieces[static_cast<std::size_t>(slot)] = next;
+          stack.push_back(n);
+        }
+      }
+      ++next;
+    }
+  }
+}
+
+// Index of `ref` into `pieces` (not its piece), -1 for a reference the mesh does not have.
+int NavMeshData::PieceOf(dtPolyRef ref) const {
+  unsigned int salt = 0, tile = 0, poly = 0;
+  mesh->decodePolyId(ref, salt, tile, poly);
+  if (tile + 1 >= tileBase.size()) return -1;
+  const int slot = tileBase[tile] + static_cast<int>(poly);
+  return slot < tileBase[tile + 1] ? slot : -1;
+}
+
+bool NavMesh::Connected(glm::vec3 from, glm::vec3 to) const {
+  if (!Finite(from) || !Finite(to)) {
+    Debug::Log("NavMesh: Connected with a non-finite point");
+    return false;
+  }
+  std::call_once(data_->piecesOnce, [this] { data_->FindPieces(); });
+  NavMeshData::Lease lease = data_->Borrow();
+  if (!lease) return false;
+  dtPolyRef a = 0, b = 0;
+  if (!NearestOnMesh(*lease.get(), data_->filter, from, kNavSnapHalfExtents, &a) ||
+      !NearestOnMesh(*lease.get(), data_->filter, to, kNavSnapHalfExtents, &b))
+    return false;
+  const int sa = data_->PieceOf(a), sb = data_->PieceOf(b);
+  return sa >= 0 && sb >= 0 &&
+         data_->pieces[static_cast<std::size_t>(sa)] == data_->pieces[static_cast<std::size_t>(sb)];
+}
+
 NavRaycastHit NavMesh::Raycast(glm::vec3 from, glm::vec3 to) const {
   NavRaycastHit result;
   result.position = from;

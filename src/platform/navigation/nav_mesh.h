@@ -45,6 +45,11 @@ class NavMesh {
   // (within kNavSnapHalfExtents); the corners start and end at the snapped points.
   NavPath CalculatePath(glm::vec3 from, glm::vec3 to) const;
   bool IsReachable(glm::vec3 from, glm::vec3 to) const;  // CalculatePath is Complete
+  // True when both points snap onto the mesh as CalculatePath snaps them and one connected
+  // piece of the mesh holds both: a walkable path exists, however long (a path search gives
+  // up past its polygon budget). The pieces are found once, on the first call, so asking
+  // this for every point of a map costs two nearest-polygon lookups each.
+  bool Connected(glm::vec3 from, glm::vec3 to) const;
 
   // Walks a straight line over the mesh surface from `from` (snapped) toward `to`,
   // stopping at the first edge of the mesh. A start off the mesh reports a hit at once.

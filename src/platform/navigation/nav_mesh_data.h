@@ -51,6 +51,14 @@ struct NavMeshData {
 
   std::mutex poolMutex;
   std::vector<DtQueryPtr> pool;
+
+  // Connected piece of each walkable polygon, numbered from 0 (-1: not walkable), indexed by
+  // tileBase[tile] + polygon; filled once, on first use.
+  std::once_flag piecesOnce;
+  std::vector<int> tileBase;
+  std::vector<int> pieces;
+  void FindPieces();
+  int PieceOf(dtPolyRef ref) const;
 };
 
 // The point of the mesh nearest to `point` (straight-line distance) among the polygons

@@ -293,6 +293,63 @@ TEST_F(NavMeshTest, PathEndFarOffTheMeshIsInvalid) {
   EXPECT_FALSE(mesh().IsReachable({60, 0, 60}, {0, 0, -5}));
 }
 
+TEST_F(NavMeshTest, ConnectedAgreesWithACompletePathOnTheTestMap) {
+  const glm::vec3 from(0, 0, -5);
+  int connected = 0;
+  for (float z = -14.0f; z <= 14.0f; z += 1.75f) {
+    for (float x = -14.0f; x <= 14.0f; x += 1.75f) {
+      const glm::vec3 to(x, 0, z);
+      SCOPED_TRACE(testing::Message() << "(" << x << ", " << z << ")");
+      const bool reachable = mesh().IsReachable(from, to);
+      EXPECT_EQ(mesh().Connected(from, to), reachable);
+      EXPECT_EQ(mesh().Connected(to, from), reachable);
+      connected += reachable;
+    }
+  }
+  EXPECT_GT(connected, 100);  // most of the map, but not the room or inside the solids
+  EXPECT_FALSE(mesh().Connected(from, navtest::kRoomCenter));
+  EXPECT_TRUE(mesh().Connected(navtest::kRoomCenter, navtest::kRoomCenter + glm::vec3(1, 0, 1)));
+  EXPECT_FALSE(mesh().Connected(from, {60, 0, 60}));
+  EXPECT_FALSE(mesh().Connected(from, {0, std::nanf(""), 0}));
+}
+
+// A town of small rooms, each with a doorway in its south and west walls, makes a mesh of
+// thousands of polygons: a path from corner to corner is more than a path search may expand,
+// yet the far corner is plainly connected.
+TEST(NavMeshConnectedTest, FarCornerOfALargeMeshIsConnected) {
+  constexpr int kRooms = 24;
+  constexpr float kSize = 5.0f, kLo = -kRooms * kSize / 2, kDoor = 2.2f;
+  NavMeshBuildInput input;
+  input.floors.push_back(NavTriangleMesh::Quad({0, 0, 0}, -kLo, -kLo));
+  auto wall = [&](glm::vec2 a, glm::vec2 b) {  // axis-aligned, 0.2 thick
+    const glm::vec2 c = (a + b) * 0.5f, h = glm::abs(b - a) * 0.5f + 0.1f;
+    input.obstacleBoxes.push_back({{c.x, 1.5f, c.y}, {h.x, 1.5f, h.y}, 0.0f});
+  };
+  for (int rz = 0; rz < kRooms; ++rz) {
+    for (int rx = 0; rx < kRooms; ++rx) {
+      const float x0 = kLo + rx * kSize, z0 = kLo + rz * kSize, mid = kSize / 2;
+      wall({x0, z0}, {x0 + mid - kDoor / 2, z0});
+      wall({x0 + mid + kDoor / 2, z0}, {x0 + kSize, z0});
+      wall({x0, z0}, {x0, z0 + mid - kDoor / 2});
+      wall({x0, z0 + mid + kDoor / 2}, {x0, z0 + kSize});
+    }
+  }
+  // A room with its doorways closed, which nothing outside reaches.
+  const float cx = kLo + 12 * kSize, cz = kLo + 12 * kSize;
+  wall({cx + kSize / 2 - kDoor / 2, cz}, {cx + kSize / 2 + kDoor / 2, cz});
+  wall({cx, cz + kSize / 2 - kDoor / 2}, {cx, cz + kSize / 2 + kDoor / 2});
+  wall({cx + kSize, cz}, {cx + kSize, cz + kSize});
+  wall({cx, cz + kSize}, {cx + kSize, cz + kSize});
+  std::string error;
+  const std::unique_ptr<NavMesh> mesh = NavMesh::Build(input, &error);
+  ASSERT_NE(mesh, nullptr) << error;
+  const glm::vec3 a(kLo + 2.5f, 0, kLo + 2.5f), b(-kLo - 2.5f, 0, -kLo - 2.5f);
+  ASSERT_TRUE(mesh->SamplePosition(a, 0.5f) && mesh->SamplePosition(b, 0.5f));
+  EXPECT_NE(mesh->CalculatePath(a, b).status, NavPathStatus::Complete) << mesh->PolygonCount();
+  EXPECT_TRUE(mesh->Connected(a, b));
+  EXPECT_FALSE(mesh->Connected(a, {cx + kSize / 2, 0, cz + kSize / 2}));
+}
+
 // --- Raycast -----------------------------------------------------------------------------
 
 TEST_F(NavMeshTest, RaycastStopsAtTheWallsEdge) {
