@@ -403,20 +403,26 @@ void CheckSize(Reader& r, const MapData& map) {
   if (tiles > static_cast<double>(kMaxPatternTiles))
     r.Error("floors", "their patterns need " + times(std::min(tiles, 1e15)) + " tiles, at most " +
                           std::to_string(kMaxPatternTiles));
+  // A solid costs the navmesh build the square around its turned footprint, so that is what
+  // counts: a long wall laid diagonally spans far more ground than it covers.
   double solidArea = 0.0;
-  for (const WallDesc& w : map.walls) solidArea += double(w.size.x) * w.size.z;
+  auto add = [&solidArea](glm::dvec2 size, float yaw) {
+    const double c = std::abs(std::cos(glm::radians(double(yaw))));
+    const double s = std::abs(std::sin(glm::radians(double(yaw))));
+    solidArea += (c * size.x + s * size.y) * (s * size.x + c * size.y);
+  };
+  for (const WallDesc& w : map.walls) add({w.size.x, w.size.z}, w.yaw);
   for (const PropDesc& p : map.props) {
     if (const PropKindInfo* info = FindPropKind(p.kind)) {
       const glm::dvec3 size = glm::dvec3(info->collider.BoxSize()) * double(p.scale);
-      solidArea += size.x * size.z;
+      add({size.x, size.z}, p.yaw);
     }
   }
   for (const DecorDesc& d : map.decor)
-    if (d.collider) solidArea += double(d.size.x) * d.size.z;
+    if (d.collider) add({d.size.x, d.size.z}, d.yaw);
   if (solidArea > kMaxSolidCover * area)
-    r.Error("", "walls, props and solid decor cover " + times(solidArea) +
-                               " m2, more than " + times(kMaxSolidCover) +
-                               " times the map's area");
+    r.Error("", "walls, props and solid decor span " + times(solidArea) + " m2, more than " +
+                    times(kMaxSolidCover) + " times the map's area");
 }
 
 MapData Read(Reader& r, const Json& doc) {

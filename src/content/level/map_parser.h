@@ -32,7 +32,8 @@ inline constexpr std::size_t kMaxDiamondPoints = 1024;
 inline constexpr std::size_t kMaxPaletteColours = 256;
 inline constexpr std::size_t kMaxPatternTiles = 50000;  // floor pattern tiles, all floors
 // Floors may overlap and solids may stand side by side, but together they may cover the
-// map's area at most this many times over (the navmesh rasterises all of them).
+// map's area at most this many times over (the navmesh rasterises all of them; a solid
+// counts the square around its turned footprint).
 inline constexpr double kMaxFloorCover = 4.0;
 inline constexpr double kMaxSolidCover = 2.0;
 

@@ -167,7 +167,13 @@ TEST(MapParser, MapsPastASizeBoundAreRefusedNamingTheBound) {
       {"pattern of tiny tiles", [](json& m) { m["floors"][0]["cell"] = 0.1; },
        "floors: their patterns need 90000 tiles, at most 50000"},
       {"walls covering the map", [](json& m) { m["walls"][5]["size"] = V3(30, 3, 61); },
-       "walls, props and solid decor cover"},
+       "walls, props and solid decor span"},
+      {"one long wall laid diagonally",
+       [](json& m) {
+         m["walls"][5]["size"] = V3(60, 3, 0.2f);
+         m["walls"][5]["yaw"] = 45;
+       },
+       "walls, props and solid decor span"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
