@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 
+#include "content/level/level_builder.h"
 #include "content/level/map_fixture.h"
 #include "content/level/map_parser.h"
 #include "content/level/map_validator.h"
@@ -69,9 +70,13 @@ TEST(MapValidator, NumberBeyondADoubleInAFileIsAProblemNotAnAbort) {
       std::filesystem::temp_directory_path() / "tovrane-map-limits-overflow.json";
   std::ofstream(file) << WithNumber([](json& m) { m["diamondPoints"][0][2] = 4242.5; }, "1e400");
   const std::vector<std::string> problems = ValidateMap(file.string());
+  // The game's own load of the level reads the file the same way.
+  const PrepareResult prepared = PrepareLevelFile(file.string());
   std::filesystem::remove(file);
   ASSERT_EQ(problems.size(), 1u) << Joined(problems);
   EXPECT_EQ(problems[0], "diamondPoints[0][2]: number out of range (1e400)");
+  EXPECT_EQ(prepared.level, nullptr);
+  EXPECT_EQ(prepared.errors, problems);
 }
 
 TEST(MapParser, NestingPastTheBoundIsOneProblemWithItsPath) {
