@@ -83,6 +83,19 @@ TEST_F(PlayerDrive, RunsWithTheStickAndJumpsWithSpaceOrTheButton) {
   }
 }
 
+TEST_F(PlayerDrive, WearsTheSavedOutfitFromTheCatalogue) {
+  Send({{"cmd", "prefs_set"}, {"key", "SelectedSkin"}, {"int", 3}});
+  StartMatch();
+  const Json skins = Find("Skins");
+  ASSERT_EQ(skins["childCount"], 6);
+  EXPECT_EQ(skins["children"][3], "Chef");
+  EXPECT_EQ(Player()["PlayerMovement"]["animator"], "Player/Skins/Chef");
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = skins["children"][i].get<std::string>();
+    EXPECT_EQ(FindPath("Player/Skins/" + name)["active"], i == 3) << name;
+  }
+}
+
 TEST_F(PlayerDrive, HidesAsTheBenchInFrontAndOnlyWhileStandingStill) {
   StartMatch();
   EXPECT_FALSE(Active("shiftButton"));
