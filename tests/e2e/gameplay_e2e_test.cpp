@@ -53,7 +53,13 @@ TEST_F(GameplayDrive, PlayPauseEndOnTimeRestartAndGoHome) {
 
   // Start: the clock runs.
   EXPECT_TRUE(Click({{"name", "LetsStartTheGame"}}));
-  Step(30);
+  // The player hides as the bench south of the fountain and keeps still, out of the
+  // enemies' search, so that the clock decides the match.
+  Send({{"cmd", "move"}, {"name", "Player"}, {"position", {0.0, 1.02, -7.0}}});
+  Step(15);
+  Send({{"cmd", "key"}, {"key", "e"}, {"state", "tap"}});
+  Step(15);
+  EXPECT_EQ(Find("Player")["layer"], "IgnoreRaycast");
   EXPECT_TRUE(Active("gameplayUI"));
   EXPECT_FALSE(Active("instructionsPanel"));
   EXPECT_EQ(Find("coinsProgress")["fillAmount"], 0.0);
