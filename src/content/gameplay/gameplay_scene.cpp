@@ -10,7 +10,9 @@
 #include "content/level/map_parser.h"
 #include "content/player/player_object.h"
 #include "content/sounds/sounds.h"
+#include "content/templates/flip_sprites.h"
 #include "content/templates/templates.h"
+#include "content/templates/wallet.h"
 #include "frontend/panel_animations.h"
 #include "frontend/toast.h"
 #include "match/game_manager.h"
@@ -236,6 +238,8 @@ void BuildGameplayScene() {
        manager, [](GameManager& m) { m.PauseGame(true); });
   playerSetup.hud = hudContent;
   player::AddPlayer(playerSetup);
+  // The balances beside the pause button, driven by the one wallet of the run.
+  templates::CreateWallet(hudContent, Place::At({1.0f, 0.0f}, {-190, 36}, {320, 154}));
   hud->SetActive(false);
 
   // Instructions with the goals.
@@ -322,6 +326,8 @@ void RegisterGameplayScene() {
   // scene loads in the background.
   definition.prepare = [](LoadProgress& progress) -> std::shared_ptr<void> {
     sounds::Prepare();
+    templates::CoinFlipFrames();
+    templates::DiamondFlipFrames();
     PrepareSelectedLevel(&progress);
     return nullptr;
   };
