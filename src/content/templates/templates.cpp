@@ -11,6 +11,10 @@
 #include "platform/navigation/nav_mesh_agent.h"
 #include "platform/physics/collider.h"
 #include "platform/render/components.h"
+#include "spawning/coin.h"
+#include "spawning/diamond.h"
+#include "spawning/reward_box.h"
+#include "spawning/rotate.h"
 #include "spawning/spawn_manager.h"
 #include "spawning/spawn_points.h"
 
@@ -190,6 +194,7 @@ Prefab CoinPrefab() {
             model->layer = root.layer;
             AddModel(*model, CoinMesh(), VertexPaint());
             model->GetComponent<MeshRenderer>()->castsBlobShadow = true;
+            root.AddComponent<Coin>();
           }};
 }
 
@@ -205,6 +210,7 @@ Prefab DiamondPrefab() {
             auto glints = Paint("Sparkle", kSparkle, Material::kFirstBlendedQueue);
             glints->unlit = true;
             AddModel(*sparkle, SparkleMesh(), std::move(glints));
+            root.AddComponent<Diamond>();
           }};
 }
 
@@ -230,6 +236,9 @@ Prefab RewardBoxPrefab() {
             AddTrigger(root, {1.1f, 1.2f, 1.1f});
             AddModel(root, GiftMesh(), VertexPaint());
             root.GetComponent<MeshRenderer>()->castsBlobShadow = true;
+            // Turning on its point, so it reads as something to run for.
+            root.AddComponent<Rotate>();
+            root.AddComponent<RewardBox>();
           }};
 }
 

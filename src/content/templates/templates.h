@@ -1,14 +1,16 @@
 #pragma once
-// The templates the spawner creates during a match, as they look: models and colliders.
-// Their behaviour components join them where the pickups, the reward box and the enemies
-// are built.
+// The templates the spawner creates during a match: models, colliders and behaviour. The
+// enemy's behaviour joins it where the enemies are built.
 //
-//   Coin        layer "Pickups"; trigger BoxCollider; child 0 "Model" is the spinning coin
-//   Diamond     layer "Pickups"; trigger BoxCollider; the gem on the object itself, turned
-//               so that its own z axis points up; child 0 "Sparkle" is the effect
+//   Coin        layer "Pickups"; trigger BoxCollider; Coin; child 0 "Model" is the
+//               spinning coin
+//   Diamond     layer "Pickups"; trigger BoxCollider; Diamond; the gem on the object
+//               itself, turned so that its own z axis points up; child 0 "Sparkle" is the
+//               effect
 //   Enemy       layer "Enemies"; CapsuleCollider; humanoid rig in the seekers' red with an
 //               Animator; a NavMeshAgent, switched off until the enemy takes its route
-//   Reward Box  layer "Pickups"; trigger BoxCollider; a wrapped gift box
+//   Reward Box  layer "Pickups"; trigger BoxCollider; Rotate, RewardBox; a wrapped gift
+//               box turning on its point
 #include "platform/core/world.h"
 
 namespace tov {
