@@ -26,6 +26,8 @@ struct SystemEntry {
 
 struct Registry {
   std::vector<SystemEntry> systems;  // sorted by (phase, order, name)
+  std::vector<SystemEntry> arriving;  // added while a phase runs; joins when it ends
+  int running = 0;                    // phases running (a system may run a nested step)
   std::map<std::string, std::function<void()>> resetHooks;
   std::map<std::string, std::function<void(GameObject&)>> destroyHooks;
 };
@@ -33,6 +35,14 @@ struct Registry {
 Registry& Systems() {
   static Registry r;
   return r;
+}
+
+void InsertSystem(Registry& registry, SystemEntry entry) {
+  auto& list = registry.systems;
+  list.push_back(std::move(entry));
+  std::stable_sort(list.begin(), list.end(), [](const SystemEntry& a, const SystemEntry& b) {
+    return a.phase != b.phase ? a.phase < b.phase : a.order < b.order;
+  });
 }
 
 template <class F>
@@ -71,13 +81,18 @@ void World::Guard(const char* what, const std::function<void()>& fn) {
 
 void World::AddSystem(const std::string& name, SystemPhase phase, int order,
                       std::function<void()> run) {
-  auto& list = Systems().systems;
-  for (auto& s : list)
+  Registry& registry = Systems();
+  for (auto& s : registry.systems)
     if (s.name == name) return;
-  list.push_back({phase, order, name, std::move(run)});
-  std::stable_sort(list.begin(), list.end(), [](const SystemEntry& a, const SystemEntry& b) {
-    return a.phase != b.phase ? a.phase < b.phase : a.order < b.order;
-  });
+  for (auto& s : registry.arriving)
+    if (s.name == name) return;
+  // A system can be added by another one while it runs (an audio source played from a
+  // trigger); the list must not move under that loop, so the newcomer joins after it.
+  if (registry.running > 0) {
+    registry.arriving.push_back({phase, order, name, std::move(run)});
+    return;
+  }
+  InsertSystem(registry, {phase, order, name, std::move(run)});
 }
 
 void World::AddResetHook(const std::string& name, std::function<void()> hook) {
@@ -89,8 +104,16 @@ void World::AddDestroyHook(const std::string& name, std::function<void(GameObjec
 }
 
 void World::RunSystems(SystemPhase phase) {
-  for (auto& s : Systems().systems)
+  Registry& registry = Systems();
+  ++registry.running;
+  for (auto& s : registry.systems)
     if (s.phase == phase) Guard(s.name.c_str(), s.run);
+  if (--registry.running == 0)
+    while (!registry.arriving.empty()) {
+      SystemEntry entry = std::move(registry.arriving.front());
+      registry.arriving.erase(registry.arriving.begin());
+      InsertSystem(registry, std::move(entry));
+    }
 }
 
 std::vector<GameObject*> World::HierarchyOrder() const {

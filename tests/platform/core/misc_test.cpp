@@ -138,3 +138,35 @@ TEST_F(MiscTest, LogBufferAndFileStayBoundedAndIndicesKeepCounting) {
 }
 
 }  // namespace
+
+namespace tov {
+namespace {
+
+// A system that registers others while its phase runs (an audio source first played from
+// a trigger callback does this): the loop over the systems is not disturbed, and the
+// newcomers run from their own phase on, this frame already.
+TEST(SystemRegistry, SystemsAddedWhileAPhaseRunsJoinAfterIt) {
+  test::TestWorld world;
+  static int added = 0, lateRuns = 0, animateRuns = 0;
+  added = lateRuns = animateRuns = 0;
+  World::AddSystem("test.adder", SystemPhase::FixedStep, 1000, [] {
+    if (added > 0) return;
+    // Enough to make the list grow its storage several times over.
+    for (int i = 0; i < 64; ++i)
+      World::AddSystem("test.late." + std::to_string(i), SystemPhase::FixedStep, 2000 + i,
+                       [] { ++lateRuns; });
+    World::AddSystem("test.animate", SystemPhase::Animate, 1000, [] { ++animateRuns; });
+    World::AddSystem("test.adder", SystemPhase::FixedStep, 0, [] {});  // already there
+    added = 65;
+  });
+  world.Step(1, 0.02);  // one fixed step
+  EXPECT_EQ(added, 65);
+  EXPECT_EQ(lateRuns, 0);  // they joined after the loop that added them
+  EXPECT_EQ(animateRuns, 1);
+  world.Step(1, 0.02);
+  EXPECT_EQ(lateRuns, 64);
+  EXPECT_EQ(animateRuns, 2);
+}
+
+}  // namespace
+}  // namespace tov
