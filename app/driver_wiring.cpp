@@ -1,15 +1,19 @@
 #include "driver_wiring.h"
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "economy/currency_manager.h"
 #include "platform/automation/driver.h"
 #include "platform/core/engine.h"
 #include "platform/core/main_thread.h"
 #include "platform/navigation/nav_mesh_agent.h"
+#include "platform/prefs/prefs.h"
 #include "platform/render/components.h"
 #include "platform/services/service_sets.h"
 #include "platform/services/services.h"
@@ -77,6 +81,32 @@ void WireInterface() {
     if (state != "down" && state != "up" && state != "tap")
       return Fail("\"state\" is down, up or tap");
     return Json{{"ok", true}};
+  });
+}
+
+// The wallet as a tester pays and charges it: {"cmd":"wallet","add_coins":N,
+// "add_diamonds":N,"deduct_coins":N}, any of the three, each an integer.
+void WireWallet() {
+  Driver::RegisterCommand("wallet", [](const Json& req) {
+    CurrencyManager* wallet = CurrencyManager::Registered();
+    if (!wallet) return Fail("no wallet in the loaded scenes");
+    const char* fields[] = {"add_coins", "add_diamonds", "deduct_coins"};
+    int amounts[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+      if (!req.contains(fields[i])) continue;
+      const Json& value = req[fields[i]];
+      if (!value.is_number_integer() ||
+          value.get<std::int64_t>() < std::numeric_limits<int>::min() ||
+          value.get<std::int64_t>() > std::numeric_limits<int>::max())
+        return Fail(std::string("\"") + fields[i] + "\" must be a whole number");
+      amounts[i] = value.get<int>();
+    }
+    if (req.contains(fields[0])) wallet->AddCoins(amounts[0]);
+    if (req.contains(fields[1])) wallet->AddDiamonds(amounts[1]);
+    if (req.contains(fields[2])) wallet->DeductCoins(amounts[2], CurrencyType::Coin);
+    return Json{{"ok", true},
+                {"Coins", Prefs::GetInt(wallet->coinsKey, 200)},
+                {"Diamonds", Prefs::GetInt(wallet->diamondsKey, 20)}};
   });
 }
 
@@ -181,6 +211,7 @@ ScriptedServices WireDriver(bool windowed) {
                    [](GameObject& go, const glm::vec3& p) { return WarpAgentObject(go, p); });
   WireInterface();
   WireScreenshot(windowed);
+  WireWallet();
   return WireServices();
 }
 
