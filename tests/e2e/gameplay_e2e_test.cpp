@@ -223,5 +223,72 @@ TEST_F(GameplayDrive, EachMapSpawnsWhatItsGoalsAskFor) {
   }
 }
 
+// A CoinCollection match won by walking the player onto every coin and diamond the goals
+// ask for: the wallet pays each, the goals fill, and the end is a win with its event and
+// advert.
+TEST_F(GameplayDrive, ACoinCollectionMatchIsWonByWalkingOntoThePickups) {
+  ModeManager::gameMode = GameMode::CoinCollection;
+  ModeManager::difficultyLevel = DifficultyLevel::Easy;
+  SceneManager::LoadScene("Gameplay");
+  Step(1);
+  ASSERT_EQ(Scene(), "Gameplay");
+  const std::string goals = Text("infoText");
+  const int coins = GoalNumber(goals, kCoinsGoal), diamonds = GoalNumber(goals, kDiamondsGoal);
+  ASSERT_GT(coins, 0) << goals;
+  ASSERT_GT(diamonds, 0) << goals;
+  Step(20);
+  EXPECT_TRUE(Click({{"name", "LetsStartTheGame"}}));
+  Step(10);
+  const Json wallet = Find("CurrencyManager")["CurrencyManager"];
+  EXPECT_EQ(wallet["Coins"], 200);
+  EXPECT_EQ(wallet["Diamonds"], 20);
+  EXPECT_EQ(wallet["coinText"], "Canvas/gameplayUI/Content/Wallet/coinText");
+  EXPECT_EQ(Text("coinText"), "200");
+
+  // The player, walked from pickup to pickup: put down beside each on the floor, then
+  // onto it.
+  ASSERT_TRUE(Exists("Player"));
+  auto collect = [&](const std::string& name, const char* kind) {
+    SCOPED_TRACE(name);
+    const Json pickup = Find(name);
+    ASSERT_TRUE(pickup["found"].get<bool>());
+    EXPECT_NEAR(pickup["position"][1].get<double>(), 1.5, 0.05);
+    EXPECT_EQ(pickup[kind]["colliderEnabled"], true);
+    const Json at = pickup["position"];
+    const double x = at[0].get<double>(), z = at[2].get<double>();
+    Send({{"cmd", "move"}, {"name", "Player"}, {"position", {x + 3.0, 0.0, z}}});
+    Step(2);
+    EXPECT_EQ(Find(name)[kind]["colliderEnabled"], true);  // not yet touched
+    Send({{"cmd", "move"}, {"name", "Player"}, {"position", {x, 0.0, z}}});
+    Step(3);
+    EXPECT_EQ(Find(name)[kind]["colliderEnabled"], false);
+  };
+  for (int i = 0; i < coins; ++i) collect("Coin : " + std::to_string(i), "Coin");
+  for (int i = 0; i + 1 < diamonds; ++i) collect("Diamond : " + std::to_string(i), "Diamond");
+  EXPECT_FALSE(Active("gameEndPanel"));
+  EXPECT_EQ(Find("coinsProgress")["fillAmount"], 1.0);
+  collect("Diamond : " + std::to_string(diamonds - 1), "Diamond");
+
+  Step(90);
+  ASSERT_TRUE(Active("gameEndPanel"));
+  EXPECT_TRUE(Active("vicotryImage"));
+  EXPECT_FALSE(Active("loseImage"));
+  EXPECT_EQ(Text("userCoins"), std::to_string(coins));
+  EXPECT_EQ(Text("userDiamonds"), std::to_string(diamonds));
+  EXPECT_EQ(
+      Progressions().back(),
+      (Json{{"kind", "progression"}, {"status", "Complete"}, {"name", "LevelCoinCollection"}}));
+  ASSERT_FALSE(Events("ad").empty());
+  EXPECT_EQ(Events("ad").back()["type"], "interstitial");
+  // Every coin and diamond was paid, and shows on the wallet's card.
+  const Json paid = Find("CurrencyManager")["CurrencyManager"];
+  EXPECT_EQ(paid["Coins"], 200 + coins);
+  EXPECT_EQ(paid["Diamonds"], 20 + diamonds);
+  EXPECT_EQ(paid["unpaidCoins"], 0);
+  EXPECT_EQ(Text("coinText"), std::to_string(200 + coins));
+  EXPECT_EQ(Text("diamondText"), std::to_string(20 + diamonds));
+  EXPECT_EQ(Send({{"cmd", "prefs"}, {"key", "Tovrane_Coins"}})["int"], 200 + coins);
+}
+
 }  // namespace
 }  // namespace tov
