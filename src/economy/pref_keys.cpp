@@ -33,15 +33,22 @@ bool GetBool(std::string_view key, bool defaultValue) {
 
 void SetBool(std::string_view key, bool value) { Prefs::SetInt(key, value ? 1 : 0); }
 
-std::string FormatDate(TimePoint t) { return Clock::LocalText(t); }
+std::string FormatDate(TimePoint t) {
+  const LocalDateTime d = Clock::Local(t);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", d.year, d.month, d.day, d.hour,
+                d.minute, d.second);
+  return buf;
+}
 
 std::optional<TimePoint> ParseDate(std::string_view text) {
   std::tm tm{};
+  char separator = 0;
   char tail = 0;
   const std::string s(text);
-  const int read = std::sscanf(s.c_str(), "%d-%d-%d %d:%d:%d%c", &tm.tm_year, &tm.tm_mon,
-                               &tm.tm_mday, &tm.tm_hour, &tm.tm_min, &tm.tm_sec, &tail);
-  if (read != 6) return std::nullopt;
+  const int read = std::sscanf(s.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%c", &tm.tm_year, &tm.tm_mon,
+                               &tm.tm_mday, &separator, &tm.tm_hour, &tm.tm_min, &tm.tm_sec, &tail);
+  if (read != 7 || (separator != 'T' && separator != ' ')) return std::nullopt;
   if (tm.tm_mon < 1 || tm.tm_mon > 12 || tm.tm_mday < 1 || tm.tm_mday > 31 || tm.tm_hour < 0 ||
       tm.tm_hour > 23 || tm.tm_min < 0 || tm.tm_min > 59 || tm.tm_sec < 0 || tm.tm_sec > 60)
     return std::nullopt;
@@ -58,8 +65,8 @@ TimePoint GetDate(std::string_view key) {
   const std::string text = Prefs::GetString(key, FormatDate(now));
   if (auto parsed = ParseDate(text)) return *parsed;
   Debug::Log("The saved date under " + std::string(key) + " is unreadable: '" + text +
-             "'; using the current time");
-  return now;
+             "'; counting it as long past");
+  return kLongPast;
 }
 
 void SetDate(std::string_view key, TimePoint t) { Prefs::SetString(key, FormatDate(t)); }

@@ -47,11 +47,17 @@ std::string OutfitLockKey(int index);
 bool GetBool(std::string_view key, bool defaultValue);
 void SetBool(std::string_view key, bool value);
 
-// Dates are local date and time to the second, written as "YYYY-MM-DD HH:MM:SS".
+// Dates are local date and time to the second in ISO 8601, "YYYY-MM-DDTHH:MM:SS", the same
+// whatever the device's locale. Reading also takes a blank in place of the 'T', the form
+// earlier builds wrote.
 using TimePoint = std::chrono::system_clock::time_point;
 std::string FormatDate(TimePoint t);
 std::optional<TimePoint> ParseDate(std::string_view text);
-// Reads a date key; an absent key reads as now. An unreadable one is logged and reads as now.
+// What an unreadable saved date counts as: long past, so a cooldown kept under it is over
+// rather than locked for good.
+inline constexpr TimePoint kLongPast{};
+// Reads a date key; an absent key reads as now. An unreadable one is logged and reads as
+// kLongPast.
 TimePoint GetDate(std::string_view key);
 void SetDate(std::string_view key, TimePoint t);
 

@@ -115,9 +115,13 @@ TEST_F(SavedPreferencesTest, RewardTotalAddsCoinsAndDiamondsAlike) {
   EXPECT_EQ(Prefs::GetInt("MY_REWARD_KEY"), 130);
 }
 
-TEST_F(SavedPreferencesTest, DatesRoundTripToTheSecondAndAbsentOrUnreadableReadAsNow) {
+TEST_F(SavedPreferencesTest, DatesRoundTripToTheSecondAbsentReadsNowUnreadableLongPast) {
   const auto written = Clock::Now() - std::chrono::hours(30);
   PrefKeys::SetDate(PrefKeys::kLastSpined, written);
+  // ISO 8601 local time, whatever the locale.
+  const std::string stored = Prefs::GetString(PrefKeys::kLastSpined);
+  ASSERT_EQ(stored.size(), 19u) << stored;
+  EXPECT_EQ(stored[10], 'T') << stored;
   const auto read = PrefKeys::GetDate(PrefKeys::kLastSpined);
   EXPECT_EQ(std::chrono::floor<std::chrono::seconds>(read),
             std::chrono::floor<std::chrono::seconds>(written));
@@ -128,9 +132,13 @@ TEST_F(SavedPreferencesTest, DatesRoundTripToTheSecondAndAbsentOrUnreadableReadA
   EXPECT_TRUE(near_now(PrefKeys::GetDate(PrefKeys::kLastInvitedTime)));
   EXPECT_FALSE(Prefs::HasKey(PrefKeys::kLastInvitedTime));
 
-  Prefs::SetString(PrefKeys::kLastInvitedTimeFB, "not a date");
-  EXPECT_TRUE(near_now(PrefKeys::GetDate(PrefKeys::kLastInvitedTimeFB)));
+  for (const char* unreadable : {"not a date", "25/12/2026 10:00:00", "12/25/2026 10:00 AM"}) {
+    Prefs::SetString(PrefKeys::kLastInvitedTimeFB, unreadable);
+    EXPECT_EQ(PrefKeys::GetDate(PrefKeys::kLastInvitedTimeFB), PrefKeys::kLongPast) << unreadable;
+  }
   EXPECT_TRUE(Debug::Contains("LastInvitedTimeFB"));
+  // The blank-separated form of earlier builds still reads.
+  EXPECT_TRUE(PrefKeys::ParseDate("2024-01-01 10:00:00"));
   EXPECT_FALSE(PrefKeys::ParseDate("2024-13-01 10:00:00"));
   EXPECT_FALSE(PrefKeys::ParseDate("2024-01-01 10:00:00 trailing"));
 }
