@@ -31,8 +31,9 @@ void StartFirstScene(const Options& options) {
   if (auto mode = tov::ParseGameMode(options.mode)) tov::ModeManager::gameMode = *mode;
   if (auto level = tov::ParseDifficultyLevel(options.difficulty))
     tov::ModeManager::difficultyLevel = *level;
-  // The home menu is not built yet: every start goes straight into a match.
-  const std::string first = options.demoScene.empty() ? "Gameplay" : options.demoScene;
+  // --map starts straight in a match; otherwise the game opens on the home menu.
+  std::string first = options.map.empty() ? "Home Scene" : "Gameplay";
+  if (!options.demoScene.empty()) first = options.demoScene;
   if (!tov::SceneManager::IsRegistered(first)) {
     tov::Debug::Log("The scene '" + first + "' is not part of this build yet");
     return;

@@ -2,12 +2,13 @@
 
 #include "content/demo/demo_scene.h"
 #include "content/gameplay/gameplay_scene.h"
+#include "content/home/home_scene_content.h"
 
 namespace tov::content {
 
 void RegisterScenes() {
   RegisterGameplayScene();
-  RegisterHomeSceneStandIn();
+  RegisterHomeScene();
   RegisterDemoScene();
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "content/gameplay/gameplay_scene.h"
+#include "content/home/home_scene_content.h"
 #include "driver_wiring.h"
 #include "match/enums.h"
 #include "match/game_manager.h"
@@ -33,7 +34,7 @@ struct GameplayDrive : ::testing::Test {
     ModeManager::gameMode = GameMode::Seek;
     ModeManager::difficultyLevel = DifficultyLevel::Medium;
     content::RegisterGameplayScene();
-    content::RegisterHomeSceneStandIn();
+    content::RegisterHomeScene();
   }
   void TearDown() override {
     World::Reset();

@@ -141,9 +141,14 @@ TEST_F(GameplayDrive, PlayPauseEndOnTimeRestartAndGoHome) {
   EXPECT_EQ(Scene(), "Home Scene");
   EXPECT_FALSE(Find("GameManager")["found"].get<bool>());
 
-  // And back into a match.
-  EXPECT_TRUE(Click({{"name", "Play"}}));
-  Step(1);
+  // And back into a match through the menu.
+  Step(20);
+  EXPECT_TRUE(Click({{"name", "PlayButton"}}));
+  Step(20);
+  EXPECT_TRUE(Click({{"path", "Canvas/mapSelectionPanel/Content/Cards/Mall/ModeSelection(true)"}}));
+  Step(20);
+  EXPECT_TRUE(Click({{"name", "Seek"}}));
+  for (int i = 0; i < 600 && Scene() != "Gameplay"; ++i) Step(1);
   EXPECT_EQ(Scene(), "Gameplay");
 }
 

@@ -9,6 +9,7 @@
 #include "content/level/level_builder.h"
 #include "content/level/map_parser.h"
 #include "content/player/player_object.h"
+#include "content/scene_parts.h"
 #include "content/sounds/sounds.h"
 #include "content/templates/flip_sprites.h"
 #include "content/templates/templates.h"
@@ -36,11 +37,8 @@ namespace {
 namespace theme = ui::theme;
 using theme::Place;
 
-// The button's scene listener calls `action` on the game manager while it lives.
 void Bind(ui::Button* button, GameManager* manager, void (*action)(GameManager&)) {
-  button->onClick.AddSceneListener([target = Ref<GameManager>(manager), action] {
-    if (target) action(*target);
-  });
+  BindTo(button, manager, action);
 }
 
 ui::Text* Label(Transform* parent, const std::string& name, const std::string& text,
@@ -65,24 +63,6 @@ GameObject* BuildWorldView(glm::vec3 focus) {
   // Turned to shine from behind the camera, so the wall faces it sees are the lit ones.
   sun->transform()->eulerAngles({50.0f, 210.0f, 0.0f});
   return camera;
-}
-
-GameObject* BuildToast() {
-  GameObject* canvas = theme::MakeCanvas("Toast Canvas", 50);
-  GameObject* toast = theme::MakeElement(canvas->transform(), "Toast",
-                                         Place::At({0.5f, 1.0f}, {0.0f, -120.0f}, {900, 110}));
-  toast->AddComponent<ui::CanvasGroup>();
-  // The label must be the first child; the rounded backing sits behind it as the second.
-  ui::Text* text =
-      theme::MakeHudLabel(toast->transform(), "Text", "", Place::Fill(12.0f), theme::kFontBody);
-  text->wrap = true;
-  ui::Image* back = theme::MakeImage(toast->transform(), "Backing", Place::Fill(), theme::kBackdrop,
-                                     theme::kRadiusLarge);
-  back->raycastTarget = false;
-  back->transform()->SetAsFirstSibling();
-  text->transform()->SetAsFirstSibling();
-  toast->AddComponent<Toast>();
-  return toast;
 }
 
 // A full-screen panel without backing whose first child "Content" holds the controls.
@@ -333,20 +313,6 @@ void RegisterGameplayScene() {
   };
   definition.build = [](std::shared_ptr<void>) { BuildGameplayScene(); };
   SceneManager::Register(std::string(kGameplayScene), std::move(definition));
-}
-
-void RegisterHomeSceneStandIn() {
-  if (SceneManager::IsRegistered(std::string(kHomeScene))) return;
-  SceneManager::Register(std::string(kHomeScene), [] {
-    GameObject* canvas = theme::MakeCanvas("Canvas", 0);
-    GameObject* panel = theme::MakePanel(canvas->transform(), "Home", {900, 520}, false);
-    Transform* content = theme::ContentOf(panel);
-    Label(content, "Title", "Tovrane Hide & Seek", Place::At({0.5f, 0.0f}, {0, 60}, {800, 110}),
-          theme::kFontHeading);
-    auto* play =
-        theme::MakeButton(content, "Play", "Play", Place::At({0.5f, 1.0f}, {0, -70}, {420, 130}));
-    play->onClick.AddSceneListener([] { SceneManager::LoadScene(std::string(kGameplayScene)); });
-  });
 }
 
 }  // namespace tov::content
