@@ -59,8 +59,8 @@ Transform* BuildCharacterStage() {
   GameObject* camera = CreateGameObject("Main Camera");
   camera->tag = "MainCamera";
   camera->AddComponent<Camera>()->fieldOfView = 35.0f;
-  camera->transform()->position({2.1f, 1.6f, 6.2f});
-  camera->transform()->LookAt({2.1f, 1.05f, 0.0f}, {0.0f, 1.0f, 0.0f});
+  camera->transform()->position({-1.9f, 1.5f, 8.5f});
+  camera->transform()->LookAt({-1.9f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
   GameObject* sun = CreateGameObject("Directional Light");
   sun->AddComponent<Light>();
   sun->transform()->eulerAngles({40.0f, 200.0f, 0.0f});
@@ -100,16 +100,16 @@ void BuildStartPanel(Transform* root, HomeScene* home) {
   // The main actions on the right, the smaller ones in a row along the bottom.
   const float right = -60;
   HomeButton(
-      content, "PlayButton", "Play", Place::At({1.0f, 0.5f}, {right, -170}, {460, 150}), home,
+      content, "PlayButton", "Play", Place::At({1.0f, 0.5f}, {right, -100}, {460, 150}), home,
       [](HomeScene& h) { h.PlayButton(); }, theme::kSuccess);
   HomeButton(content, "OpenPlayerSelectionPanel(true)", "Outfits",
-             Place::At({1.0f, 0.5f}, {right, 10}, {460, 110}), home,
+             Place::At({1.0f, 0.5f}, {right, 40}, {460, 110}), home,
              [](HomeScene& h) { h.OpenPlayerSelectionPanel(true); });
-  HomeButton(content, "ShopPanel(true)", "Shop", Place::At({1.0f, 0.5f}, {right, 140}, {460, 110}),
+  HomeButton(content, "ShopPanel(true)", "Shop", Place::At({1.0f, 0.5f}, {right, 160}, {460, 110}),
              home, [](HomeScene& h) { h.ShopPanel(true); });
   HomeButton(
       content, "WatchAdToGetCoins", "Watch Ad: +50 Coins",
-      Place::At({1.0f, 0.5f}, {right, 270}, {460, 110}), home,
+      Place::At({1.0f, 0.5f}, {right, 280}, {460, 110}), home,
       [](HomeScene& h) { h.WatchAdToGetCoins(); }, theme::kAccent);
 
   struct Small {
@@ -291,8 +291,8 @@ void BuildWheel(Transform* root, Transform* startContent) {
                                theme::kDanger,  theme::kSuccess, {0.55f, 0.45f, 0.85f, 1.0f}};
   std::vector<glm::vec4> faces;
   for (int i = 0; i < kSegments; ++i) faces.push_back(colours[i % 6]);
-  ui::Image* wheel = theme::MakeImage(
-      content, "wheel", Place::At({0.5f, 0.0f}, {0, 150}, {600, 600}), glm::vec4(1.0f), 0.0f);
+  ui::Image* wheel = theme::MakeImage(content, "wheel", Place::Center({600, 600}, {0, -20}),
+                                      glm::vec4(1.0f), 0.0f);
   wheel->sprite = home::WheelFace(faces, 600);
   wheel->raycastTarget = false;
 
@@ -307,7 +307,7 @@ void BuildWheel(Transform* root, Transform* startContent) {
     info.push_back({i == 0 ? 0.0f : 360.0f - i * step, kPrizes[i]});
   }
   ui::Image* pointer = theme::MakeImage(
-      content, "Pointer", Place::At({0.5f, 0.0f}, {0, 125}, {70, 70}), glm::vec4(1.0f), 0.0f);
+      content, "Pointer", Place::At({0.5f, 0.0f}, {0, 140}, {70, 70}), glm::vec4(1.0f), 0.0f);
   pointer->sprite = home::Pointer(70, theme::kTextDark);
   pointer->raycastTarget = false;
 
@@ -319,8 +319,11 @@ void BuildWheel(Transform* root, Transform* startContent) {
   // The wheel's own button on the start panel: opens the panel, shows the countdown.
   ui::Button* open =
       theme::MakeButton(startContent, "OpenPanel", "",
-                        Place::At({1.0f, 0.5f}, {-60, -320}, {460, 110}), theme::kReward);
+                        Place::At({1.0f, 0.5f}, {-60, -250}, {460, 110}), theme::kReward);
   open->interactable = false;
+  // The caption shows the wheel's state; this says what the button is for.
+  theme::MakeHudLabel(startContent, "Wheel Caption", "Prize Wheel",
+                      Place::At({1.0f, 0.5f}, {-60, -350}, {460, 56}), theme::kFontBody);
   panel->SetActive(false);
 
   ConstructionScope scope;

@@ -73,7 +73,7 @@ Picture MapPicture(Maps map) {
     const float yaw = wall.yaw * std::numbers::pi_v<float> / 180.0f;
     const glm::vec2 along{std::cos(yaw), -std::sin(yaw)};
     const glm::vec2 across{std::sin(yaw), std::cos(yaw)};
-    const glm::vec2 half{wall.size.x * 0.5f, std::max(wall.size.z, 0.3f) * 0.5f};
+    const glm::vec2 half{wall.size.x * 0.5f, std::max(wall.size.z, 0.6f) * 0.5f};
     const float reach = (half.x + half.y) * scale;
     const glm::vec2 c = toPixel(wall.centerXZ);
     const glm::u8vec4 colour = Byte(glm::vec4(wall.color * 0.7f, 1.0f));
