@@ -293,7 +293,7 @@ void BuildWheel(Transform* root, Transform* startContent) {
   for (int i = 0; i < kSegments; ++i) faces.push_back(colours[i % 6]);
   ui::Image* wheel = theme::MakeImage(content, "wheel", Place::Center({600, 600}, {0, -20}),
                                       glm::vec4(1.0f), 0.0f);
-  wheel->sprite = home::WheelFace(faces, 600);
+  wheel->sprite = home::WheelFace(faces, 360);  // drawn larger: a third of the pixels to make
   wheel->raycastTarget = false;
 
   std::vector<WheelInfo> info;
