@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -263,6 +264,22 @@ TEST_F(HomeDrive, TheShopSellsAtTheExactPriceRefusesOneCoinShortAndKeepsWhatWasB
   EXPECT_TRUE(FindPath("playerHolder/" + second)["active"]);
 }
 
+TEST_F(HomeDrive, TheWornOutfitOnlyClicksEvenWhenItIsALockedShopItem) {
+  SetPrefInt("SelectedSkin", 3);
+  EnterHome();
+  ASSERT_TRUE(ClickPath(std::string(kStart) + "ShopPanel(true)"));
+  Step(kPanelFrames);
+  const std::string worn = Find("playerHolder")["children"][3];
+  ASSERT_TRUE(At(kShop + worn)["PlayerOutfit"]["isLocked"]);
+  ASSERT_TRUE(ClickPath(kShop + worn));
+  EXPECT_EQ(ClickCuesPlaying(), 1);
+  Step(5);
+  EXPECT_EQ(ToastText(), "");
+  EXPECT_EQ(PrefInt("Tovrane_Coins"), 200);
+  EXPECT_EQ(PrefInt("SelectedSkin"), 3);
+  EXPECT_TRUE(FindPath("playerHolder/" + worn)["active"]);
+}
+
 TEST_F(HomeDrive, OpeningTheSelectionSendsOneDesignEventAndClosingNone) {
   EnterHome();
   Step(1);
@@ -302,6 +319,10 @@ TEST_F(WheelDrive, ASpinTurnsTenSecondsPaysTheSegmentAndClosesASecondAfter) {
   EXPECT_FALSE(Find("Spin")["interactable"]);
   EXPECT_EQ(Find("SpinWheel")["SpinWheel"]["temp"], "Canvas/wheelPanel/Content/Spin");
   Step(5 * 60);
+  // Half the time with an ease-out cubic: 1 - 0.5^3 of the way to 45 + 2160 degrees.
+  const float halfway = std::fmod(0.875f * 2205.0f, 360.0f);
+  const float z = std::fmod(Find("wheel")["eulerAngles"][2].get<float>() + 360.0f, 360.0f);
+  EXPECT_NEAR(z, halfway, 0.5f);
   wheel->ClosePanel();  // turning: stays open
   Step(kPanelFrames);
   EXPECT_TRUE(Active("wheelPanel"));
@@ -371,7 +392,7 @@ TEST_F(HomeDrive, DailyRewardsPayCoinsForCoinsAndDiamondsForAnythingElse) {
   EnterHome();
   Step(1);
   ASSERT_TRUE(DailyRewards::instance);
-  DailyRewards::instance->rewards = {{"Coins", 50}, {"Gems", 5}};
+  DailyRewards::instance->rewards = {{"Coins", 50}, {"Gems", 5}, {"coins", 7}};
   ASSERT_TRUE(ClickPath(std::string(kStart) + "OpenDailyRewardPanel"));
   Step(kPanelFrames);
   ASSERT_TRUE(Active("rewardPanel"));
@@ -386,6 +407,14 @@ TEST_F(HomeDrive, DailyRewardsPayCoinsForCoinsAndDiamondsForAnythingElse) {
   EXPECT_EQ(Coins(), 250);
   EXPECT_EQ(Text("diamondText"), "25");
   EXPECT_EQ(PrefInt("MY_REWARD_KEY"), 55);
+  // Only the exact unit "Coins" pays coins.
+  Shift(24 * 3600.0);
+  Step(1);
+  ASSERT_TRUE(ClickPath("Canvas/rewardPanel/Content/Claim"));
+  Step(10);
+  EXPECT_EQ(Coins(), 250);
+  EXPECT_EQ(Text("diamondText"), "32");
+  EXPECT_EQ(PrefInt("MY_REWARD_KEY"), 62);
 }
 
 // The fill bar follows the load: a stand-in match scene whose preparation the test
