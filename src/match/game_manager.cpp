@@ -1,7 +1,7 @@
 #include "match/game_manager.h"
 
 #include "enemies/enemy_manager.h"
-#include "frontend/panel_animations.h"
+#include "frontend/menu_calls.h"
 #include "frontend/sound_manager.h"
 #include "match/mode_manager.h"
 #include "match/stopwatch.h"
@@ -17,27 +17,10 @@ namespace {
 
 using Cue = SoundManager::SoundType;
 
-// A scene without a sound service still plays, silently.
-void Play(Cue cue) {
-  if (SoundManager::instance) SoundManager::instance->PlaySound(cue);
-}
-
-// Without a panel animator a panel is shown or hidden at once, so the match still plays.
-void Open(const Ref<GameObject>& panel) {
-  if (!panel) return;
-  if (PanelAnimations::instance)
-    PanelAnimations::instance->OpenPanel(panel.get());
-  else
-    panel->SetActive(true);
-}
-
-void Close(const Ref<GameObject>& panel) {
-  if (!panel) return;
-  if (PanelAnimations::instance)
-    PanelAnimations::instance->ClosePanel(panel.get());
-  else
-    panel->SetActive(false);
-}
+// A scene without a sound service or panel animator still plays (frontend/menu_calls.h).
+void Play(Cue cue) { menu::PlaySound(cue); }
+void Open(const Ref<GameObject>& panel) { menu::Open(panel.get()); }
+void Close(const Ref<GameObject>& panel) { menu::Close(panel.get()); }
 
 bool ReachedOrEmpty(const std::optional<Objective>& slot) { return !slot || slot->IsReached(); }
 
