@@ -14,6 +14,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
+#include "platform/sqlite/background_checkpoint.h"
 #include "platform/sqlite/set_aside.h"
 #include "platform/sqlite/sqlite_db.h"
 
@@ -81,6 +82,8 @@ void Bind(Statement& s, int index, const Value& value) {
 struct Connection {
   DbPtr db;
   Statement begin, commit, rollback, upsert, erase, eraseAll;
+  // The game saves every frame of a count-up: the journal is folded back off that thread.
+  std::unique_ptr<sqlite::BackgroundCheckpoint> checkpoint;
 };
 
 // What an existing file holds.
@@ -381,6 +384,7 @@ class Store {
     sqlite3_busy_timeout(db, sqlite::kBusyTimeoutMs);
     // A healthy store folds its journal back into the file when it closes.
     sqlite::KeepFileOnClose(db, false);
+    c.checkpoint = std::make_unique<sqlite::BackgroundCheckpoint>(db, path_);
     return {};
   }
 
