@@ -7,8 +7,10 @@
 #include <istream>
 #include <map>
 #include <ostream>
+#include <set>
 
 #include "platform/core/engine.h"
+#include "platform/core/result.h"
 #include "platform/prefs/prefs.h"
 
 namespace tov {
@@ -53,6 +55,63 @@ bool ReadVec3(const Json& j, glm::vec3* out) {
   }
   return std::isfinite(out->x) && std::isfinite(out->y) && std::isfinite(out->z);
 }
+
+// A whole number in [lo, hi] under `field`, or `fallback` when the field is absent. Floats
+// with no fraction (60.0) count as whole; anything else is refused before it is converted.
+Result<long> WholeNumber(const Json& request, const char* field, long fallback, long lo, long hi) {
+  const std::string range =
+      "\"" + std::string(field) + "\" must be a whole number from " + std::to_string(lo) + " to " +
+      std::to_string(hi);
+  if (!request.contains(field)) return fallback;
+  const Json& j = request[field];
+  if (j.is_number_unsigned()) {
+    const auto v = j.get<std::uint64_t>();
+    if (v > static_cast<std::uint64_t>(hi)) return Result<long>::Fail(range);
+    return static_cast<long>(v);
+  }
+  if (j.is_number_integer()) {
+    const auto v = j.get<std::int64_t>();
+    if (v < lo || v > hi) return Result<long>::Fail(range);
+    return static_cast<long>(v);
+  }
+  if (j.is_number_float()) {
+    const double v = j.get<double>();
+    if (!(v >= static_cast<double>(lo) && v <= static_cast<double>(hi)) || v != std::floor(v))
+      return Result<long>::Fail(range);
+    return static_cast<long>(v);
+  }
+  return Result<long>::Fail(range);
+}
+
+// The JSON parser keeps the last of a field given twice; a tester who wrote a field twice
+// meant one of them, so such a line is refused rather than guessed at.
+class DuplicateFields {
+ public:
+  bool operator()(int /*depth*/, Json::parse_event_t event, Json& parsed) {
+    using E = Json::parse_event_t;
+    switch (event) {
+      case E::object_start: open_.emplace_back(); break;
+      case E::object_end:
+        if (!open_.empty()) open_.pop_back();
+        break;
+      case E::key:
+        if (!open_.empty() && parsed.is_string() && duplicate_.empty() &&
+            !open_.back().insert(parsed.get<std::string>()).second)
+          duplicate_ = parsed.get<std::string>();
+        break;
+      case E::array_start:
+      case E::array_end:
+      case E::value: break;
+    }
+    return true;
+  }
+  // The first field given twice, or empty.
+  const std::string& duplicate() const { return duplicate_; }
+
+ private:
+  std::vector<std::set<std::string>> open_;  // the keys of each object being read
+  std::string duplicate_;
+};
 
 // Whether the request names an object at all (by a string "name" or "path").
 bool HasTarget(const Json& request) {
@@ -119,17 +178,26 @@ Json Driver::HandleUnguarded(const Json& request) {
     return reply;
   }
   if (cmd == "step") {
-    long frames = request.value("frames", 1L);
-    double dt = request.contains("dt") && request["dt"].is_number() ? request["dt"].get<double>()
-                                                                    : kFrameStep;
-    if (frames < 0 || frames > 1000000) return Fail("\"frames\" must be between 0 and 1000000");
-    if (!(dt > 0 && dt <= 1.0)) return Fail("\"dt\" must be in (0, 1] seconds");
-    // The cap on frame time guards against real stalls; a step the tester asks for is
-    // taken as given.
-    const float cap = Time::maximumDeltaTime;
-    Time::maximumDeltaTime = std::max(cap, static_cast<float>(dt));
-    for (long i = 0; i < frames && !quit_; ++i) stepper_(dt);
-    Time::maximumDeltaTime = cap;
+    const Result<long> frames = WholeNumber(request, "frames", 1, 0, 1000000);
+    if (!frames) return Fail(frames.error());
+    double dt = kFrameStep;
+    if (request.contains("dt")) {
+      if (!request["dt"].is_number()) return Fail("\"dt\" must be a number of seconds");
+      dt = request["dt"].get<double>();
+    }
+    if (!(dt >= kMinimumStep && dt <= kMaximumStep))
+      return Fail("\"dt\" must be from 0.0001 to 1 seconds");
+    // The caps on frame time and on fixed steps guard against real stalls; a step the
+    // tester asks for is taken as given, physics included.
+    const float timeCap = Time::maximumDeltaTime;
+    const int stepCap = Time::maximumFixedSteps;
+    const double scaled = dt * std::clamp(static_cast<double>(Time::timeScale), 1.0, 100.0);
+    Time::maximumDeltaTime = std::max(timeCap, static_cast<float>(dt));
+    Time::maximumFixedSteps =
+        std::max(stepCap, static_cast<int>(std::ceil(scaled / Time::fixedDeltaTime)) + 1);
+    for (long i = 0; i < frames.value() && !quit_; ++i) stepper_(dt);
+    Time::maximumDeltaTime = timeCap;
+    Time::maximumFixedSteps = stepCap;
     reply["frame"] = Time::frameCount;
     reply["time"] = Time::time;
     return reply;
@@ -179,17 +247,18 @@ Json Driver::HandleUnguarded(const Json& request) {
     return reply;
   }
   if (cmd == "log") {
-    long since = request.value("since", 0L);
-    if (since < 0) return Fail("\"since\" must be 0 or more");
+    const Result<long> since = WholeNumber(request, "since", 0, 0, LONG_MAX);
+    if (!since) return Fail(since.error());
     std::size_t next = 0;
-    reply["lines"] = Debug::Lines(static_cast<std::size_t>(since), &next);
+    reply["lines"] = Debug::Lines(static_cast<std::size_t>(since.value()), &next);
     reply["next"] = next;
     return reply;
   }
   if (cmd == "clock") {
     if (request.contains("shift_seconds")) {
       if (!request["shift_seconds"].is_number()) return Fail("\"shift_seconds\" must be a number");
-      Clock::Shift(request["shift_seconds"].get<double>());
+      if (Status shifted = Clock::Shift(request["shift_seconds"].get<double>()); !shifted)
+        return Fail(shifted.error());
     }
     reply["now"] = Clock::NowText();
     return reply;
@@ -253,8 +322,15 @@ Json Driver::HandleUnguarded(const Json& request) {
 }
 
 std::string Driver::HandleLine(const std::string& line) {
-  Json request = Json::parse(line, nullptr, false);
+  DuplicateFields duplicates;
+  Json request = Json::parse(
+      line, [&duplicates](int depth, Json::parse_event_t event,
+                          Json& parsed) { return duplicates(depth, event, parsed); },
+      false);
   if (request.is_discarded()) return Fail("malformed JSON").dump();
+  if (!duplicates.duplicate().empty())
+    return Fail("the field \"" + duplicates.duplicate() + "\" is given twice")
+        .dump(-1, ' ', false, Json::error_handler_t::replace);
   return Handle(request).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 

@@ -43,6 +43,9 @@ class Driver {
 
   bool quitRequested() const { return quit_; }
   static constexpr double kFrameStep = 1.0 / 60.0;
+  // The "dt" a step may ask for, in seconds.
+  static constexpr double kMinimumStep = 1e-4;
+  static constexpr double kMaximumStep = 1.0;
 
   // Finds by "name" (first match in hierarchy order, active or not) or by "path".
   static GameObject* Resolve(const Json& request, std::string* error);

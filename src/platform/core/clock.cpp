@@ -1,13 +1,26 @@
 #include "platform/core/clock.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
 namespace tov {
 namespace {
 std::atomic<double> g_shift{0};
+
+// The span a shifted clock may show, in seconds since the epoch: from 1970 to the end of
+// 9999, or to what the system clock's ticks can hold if that ends sooner (nanosecond ticks
+// end in 2262), less a year so that time passing after the shift cannot run over.
+constexpr double kEarliest = 0;
+double Latest() {
+  constexpr double kEndOf9999 = 253402300799.0;
+  const double ticks = std::chrono::duration<double>(Clock::TimePoint::max().time_since_epoch())
+                           .count();
+  return std::min(kEndOf9999, ticks - 366.0 * 86400.0);
 }
+}  // namespace
 
 Clock::TimePoint Clock::Now() {
   auto shift = std::chrono::duration_cast<std::chrono::system_clock::duration>(
@@ -15,7 +28,23 @@ Clock::TimePoint Clock::Now() {
   return std::chrono::system_clock::now() + shift;
 }
 
-void Clock::Shift(double seconds) { g_shift.store(g_shift.load() + seconds); }
+Status Clock::Shift(double seconds) {
+  if (!std::isfinite(seconds)) return Status::Fail("the shift must be a finite number of seconds");
+  const double shift = g_shift.load() + seconds;
+  const double real = std::chrono::duration<double>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  const double target = real + shift;
+  const double latest = Latest();
+  if (!(target >= kEarliest && target <= latest)) {
+    const auto last = TimePoint(std::chrono::duration_cast<TimePoint::duration>(
+        std::chrono::duration<double>(latest)));
+    return Status::Fail("the shift would take the clock outside the years 1970 to " +
+                        std::to_string(Local(last).year) + " (now " + NowText() + ")");
+  }
+  g_shift.store(shift);
+  return Status::Ok();
+}
 void Clock::ResetShift() { g_shift.store(0); }
 double Clock::ShiftSeconds() { return g_shift.load(); }
 

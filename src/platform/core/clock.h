@@ -3,6 +3,8 @@
 #include <chrono>
 #include <string>
 
+#include "platform/core/result.h"
+
 namespace tov {
 
 struct LocalDateTime {
@@ -12,7 +14,9 @@ struct LocalDateTime {
 struct Clock {
   using TimePoint = std::chrono::system_clock::time_point;
   static TimePoint Now();
-  static void Shift(double seconds);  // adds to the current shift
+  // Adds to the current shift. A shift that would take the clock outside the years
+  // 1970..9999 (or is not a finite number) is refused and changes nothing.
+  static Status Shift(double seconds);
   static void ResetShift();
   static double ShiftSeconds();
   static LocalDateTime Local(TimePoint t);

@@ -10,6 +10,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/random.h"
 #include "platform/core/ref.h"
+#include "platform/core/result.h"
 #include "platform/core/routine.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"

@@ -14,6 +14,8 @@ struct Time {
   inline static std::int64_t frameCount = 0;
   inline static constexpr float fixedDeltaTime = 0.02f;  // one physics step
   inline static float maximumDeltaTime = 0.1f;           // real frame time is capped here
+  // Fixed steps one frame may run; a longer backlog is dropped so a stall never spirals.
+  inline static int maximumFixedSteps = 8;
 };
 
 }  // namespace tov

@@ -511,13 +511,12 @@ void World::Step(double realSeconds) {
 
   // 3. physics
   fixedAccumulator_ += Time::deltaTime;
-  int steps = 0;
-  while (fixedAccumulator_ >= Time::fixedDeltaTime - 1e-6 && steps < 8) {
+  const auto due = [this] { return fixedAccumulator_ >= Time::fixedDeltaTime - 1e-6; };
+  for (int steps = 0; due() && steps < Time::maximumFixedSteps; ++steps) {
     fixedAccumulator_ -= Time::fixedDeltaTime;
     RunSystems(SystemPhase::FixedStep);
-    ++steps;
   }
-  if (steps == 8) fixedAccumulator_ = 0;  // never spiral after a stall
+  if (due()) fixedAccumulator_ = 0;  // never spiral after a stall
 
   // 4. Start, then Update, for what existed when the frame began
   const std::size_t count = components_.size();

@@ -219,4 +219,102 @@ TEST_F(DriverTest, ACommandNobodyRegisteredSaysSo) {
   }
 }
 
+int g_fixedSteps = 0;
+
+// Physics advances with the step: a long "dt" runs every fixed step it covers, not only the
+// few a real frame may run after a stall.
+TEST_F(DriverTest, StepWithALongDtRunsEveryFixedStepItCovers) {
+  World::AddSystem("driver-test fixed-step count", SystemPhase::FixedStep, 100,
+                   [] { ++g_fixedSteps; });
+  struct Case {
+    const char* line;
+    int fixedSteps;
+  } cases[] = {
+      {R"({"cmd":"step","frames":1,"dt":1.0})", 50},
+      {R"({"cmd":"step","frames":2,"dt":0.5})", 50},
+      {R"({"cmd":"step","frames":4,"dt":0.25})", 50},
+      {R"({"cmd":"step","frames":5,"dt":0.02})", 5},
+  };
+  for (const Case& c : cases) {
+    g_fixedSteps = 0;
+    ASSERT_TRUE(Send(c.line)["ok"]) << c.line;
+    EXPECT_NEAR(g_fixedSteps, c.fixedSteps, 1) << c.line;
+  }
+  EXPECT_EQ(Time::maximumFixedSteps, 8);  // a real stall is still capped afterwards
+}
+
+// Lines that must be refused, and change nothing when they are.
+TEST_F(DriverTest, OutOfRangeAndAmbiguousFieldsAreRefused) {
+  const char* bad[] = {
+      R"({"cmd":"step","frames":2.5})",
+      R"({"cmd":"step","frames":1e300})",
+      R"({"cmd":"step","frames":-1e300})",
+      R"({"cmd":"step","frames":18446744073709551615})",
+      R"({"cmd":"step","frames":1000001})",
+      R"({"cmd":"step","frames":"3"})",
+      R"({"cmd":"step","dt":0})",
+      R"({"cmd":"step","dt":0.00005})",
+      R"({"cmd":"step","dt":1.5})",
+      R"({"cmd":"step","dt":"0.1"})",
+      R"({"cmd":"step","frames":1,"frames":1000})",
+      R"({"cmd":"step","cmd":"quit"})",
+      R"({"cmd":"move","name":"Player","position":[1,2,3],"name":"Canvas"})",
+      R"({"cmd":"fields","options":{"a":1,"a":2}})",
+      R"({"cmd":"log","since":1.5})",
+      R"({"cmd":"log","since":1e300})",
+      R"({"cmd":"clock","shift_seconds":9e9})",
+      R"({"cmd":"clock","shift_seconds":-9e9})",
+      R"({"cmd":"clock","shift_seconds":-1e308})",
+      R"({"cmd":"clock","shift_seconds":1e308})",
+  };
+  Driver::RegisterCommand("fields", [](const Json& req) { return Json{{"count", req.size()}}; });
+  const glm::vec3 before = FindAnyObject("Player")->transform()->position();
+  for (const char* line : bad) {
+    Json r = Send(line);
+    EXPECT_FALSE(r["ok"]) << line;
+    EXPECT_TRUE(r["error"].is_string()) << line;
+  }
+  EXPECT_EQ(Time::frameCount, 0);
+  EXPECT_EQ(Clock::ShiftSeconds(), 0.0);
+  EXPECT_FALSE(driver.quitRequested());
+  EXPECT_EQ(FindAnyObject("Player")->transform()->position(), before);
+  EXPECT_NE(Send(R"({"cmd":"step","dt":0.00005})")["error"].get<std::string>().find("0.0001"),
+            std::string::npos);
+  EXPECT_NE(Send(R"({"cmd":"step","frames":1,"frames":2})")["error"].get<std::string>().find(
+                "\"frames\""),
+            std::string::npos);
+
+  // The same fields, well formed, are taken; a whole float counts as whole.
+  EXPECT_TRUE(Send(R"({"cmd":"step","frames":3.0,"dt":0.0001})")["ok"]);
+  EXPECT_EQ(Time::frameCount, 3);
+  EXPECT_TRUE(Send(R"({"cmd":"step","frames":0})")["ok"]);
+  EXPECT_EQ(Send(R"({"cmd":"fields","a":{"x":1},"b":{"x":2}})")["count"], 3);
+}
+
+// Shifts are checked against where they would take the clock, so shifts that are each
+// fine but add up past the end are refused too.
+TEST_F(DriverTest, ClockShiftsStayWithinTheYearsTheClockCanShow) {
+  Json r = Send(R"({"cmd":"clock","shift_seconds":5e9})");
+  ASSERT_TRUE(r["ok"]) << r.dump();
+  const double shifted = Clock::ShiftSeconds();
+  EXPECT_EQ(shifted, 5e9);
+  r = Send(R"({"cmd":"clock","shift_seconds":5e9})");
+  EXPECT_FALSE(r["ok"]);
+  EXPECT_NE(r["error"].get<std::string>().find("1970"), std::string::npos) << r.dump();
+  EXPECT_EQ(Clock::ShiftSeconds(), shifted);
+  EXPECT_GT(Clock::LocalNow().year, 2100);  // still readable, still where it was
+
+  r = Send(R"({"cmd":"clock","shift_seconds":-1e10})");
+  EXPECT_FALSE(r["ok"]);
+  EXPECT_EQ(Clock::ShiftSeconds(), shifted);
+  r = Send(R"({"cmd":"clock","shift_seconds":-5e9})");
+  EXPECT_TRUE(r["ok"]);
+  EXPECT_EQ(Clock::ShiftSeconds(), 0.0);
+  // Back to the start of 1970 is allowed, a second before it is not.
+  const double toEpoch =
+      -std::chrono::duration<double>(Clock::Now().time_since_epoch()).count();
+  EXPECT_FALSE(Send(R"({"cmd":"clock","shift_seconds":)" + std::to_string(toEpoch - 60) + "}")["ok"]);
+  EXPECT_TRUE(Send(R"({"cmd":"clock","shift_seconds":)" + std::to_string(toEpoch + 60) + "}")["ok"]);
+}
+
 }  // namespace
