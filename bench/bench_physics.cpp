@@ -254,4 +254,52 @@ void BM_SyncAfterAMove(benchmark::State& state) {
 }
 BENCHMARK(BM_SyncAfterAMove)->Unit(benchmark::kMicrosecond);
 
+// One fixed physics step of a level with coins (trigger spheres) and a moving player, after
+// the level was destroyed and built again `range(0)` times: the cost must not grow with the
+// bodies earlier levels made.
+void BuildTriggerLevel() {
+  GameObject* level = CreateGameObject("level");
+  for (const Box& b : Room()) {
+    GameObject* go = CreateGameObject("box", level->transform());
+    go->transform()->position(b.center);
+    go->transform()->rotation(Yaw(b.yaw));
+    ConstructionScope scope;
+    go->AddComponent<BoxCollider>()->size = b.size;
+  }
+  for (int i = 0; i < 60; ++i) {
+    GameObject* coin = CreateGameObject("coin", level->transform());
+    coin->transform()->position({static_cast<float>(i % 10) * 5 - 25, 1,
+                                 static_cast<float>(i / 10) * 8 - 24});
+    ConstructionScope scope;
+    coin->AddComponent<SphereCollider>()->isTrigger = true;
+  }
+}
+
+void BM_TriggerStepAfterReloads(benchmark::State& state) {
+  Debug::SetEcho(false);
+  World::Reset();
+  World& world = World::Get();
+  GameObject* player = CreateGameObject("player");
+  DontDestroyOnLoad(player);
+  player->AddComponent<Rigidbody>();
+  player->AddComponent<SphereCollider>();
+  BuildTriggerLevel();
+  world.Step(Time::fixedDeltaTime);
+  for (std::int64_t i = 0; i < state.range(0); ++i) {
+    world.DestroySceneObjects(false);
+    BuildTriggerLevel();
+    world.Step(Time::fixedDeltaTime);
+    world.Step(Time::fixedDeltaTime);
+  }
+  float x = 0;
+  for (auto _ : state) {
+    x = x > 25 ? -25 : x + 0.1f;
+    player->transform()->position({x, 1, 0});
+    world.Step(Time::fixedDeltaTime);  // one fixed step: mirroring and trigger contacts
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+  World::Reset();
+}
+BENCHMARK(BM_TriggerStepAfterReloads)->Arg(0)->Arg(100)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

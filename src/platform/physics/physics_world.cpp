@@ -178,6 +178,40 @@ const PhysicsBody* PhysicsWorld::Impl::Find(BodyId id) const {
   return bodies[id.value - 1].get();
 }
 
+BodyId PhysicsWorld::Impl::TakeId() {
+  if (freeIds.empty()) {
+    bodies.emplace_back();
+    return BodyId{static_cast<std::uint32_t>(bodies.size())};
+  }
+  const std::uint32_t id = freeIds.back();
+  freeIds.pop_back();
+  return BodyId{id};
+}
+
+void PhysicsWorld::Impl::RetireId(std::uint32_t id) { retiring.push_back(id); }
+
+void PhysicsWorld::Impl::AgeRetiredIds() {
+  if (!retired.empty()) {
+    freeIds.insert(freeIds.end(), retired.begin(), retired.end());
+    std::sort(freeIds.begin(), freeIds.end(), std::greater<>());
+  }
+  retired.swap(retiring);
+  retiring.clear();
+}
+
+void PhysicsWorld::Impl::NoteTrigger(const PhysicsBody& body) {
+  const std::uint32_t id = body.id.value;
+  auto at = std::lower_bound(triggerIds.begin(), triggerIds.end(), id);
+  const bool listed = at != triggerIds.end() && *at == id;
+  if (body.desc.isTrigger && !listed) triggerIds.insert(at, id);
+  if (!body.desc.isTrigger && listed) triggerIds.erase(at);
+}
+
+void PhysicsWorld::Impl::ForgetTrigger(std::uint32_t id) {
+  auto at = std::lower_bound(triggerIds.begin(), triggerIds.end(), id);
+  if (at != triggerIds.end() && *at == id) triggerIds.erase(at);
+}
+
 void PhysicsWorld::Impl::BuildShape(PhysicsBody& body) {
   const BodyDesc& d = body.desc;
   std::unique_ptr<btCollisionShape> shape;
@@ -379,7 +413,7 @@ PhysicsWorld& PhysicsWorld::operator=(PhysicsWorld&&) noexcept = default;
 
 BodyId PhysicsWorld::Add(const BodyDesc& desc) {
   auto body = std::make_unique<PhysicsBody>();
-  body->id = BodyId{static_cast<std::uint32_t>(impl_->bodies.size() + 1)};
+  body->id = impl_->TakeId();
   body->desc = desc;
   CleanDesc(body->desc);
   body->inStaticTree = body->desc.isStatic;
@@ -391,7 +425,8 @@ BodyId PhysicsWorld::Add(const BodyDesc& desc) {
   impl_->SetInWorld(*body, Present(body->desc));
   impl_->TouchTrees(*body);
   const BodyId id = body->id;
-  impl_->bodies.push_back(std::move(body));
+  impl_->NoteTrigger(*body);
+  impl_->bodies[id.value - 1] = std::move(body);
   impl_->live++;
   return id;
 }
@@ -406,6 +441,8 @@ void PhysicsWorld::Remove(BodyId id) {
   impl_->TouchTrees(*body);
   impl_->bodies[id.value - 1].reset();
   impl_->live--;
+  impl_->ForgetTrigger(id.value);
+  impl_->RetireId(id.value);
 }
 
 bool PhysicsWorld::Contains(BodyId id) const { return impl_->Find(id) != nullptr; }
@@ -475,6 +512,7 @@ void PhysicsWorld::SetTrigger(BodyId id, bool isTrigger) {
   if (body->desc.isTrigger == isTrigger) return;
   body->desc.isTrigger = isTrigger;
   for (TreePrim& p : body->prims) p.trigger = isTrigger;
+  impl_->NoteTrigger(*body);
   impl_->PatchFlags(*body);
 }
 
@@ -598,6 +636,7 @@ struct TouchCallback : btCollisionWorld::ContactResultCallback {
 const std::vector<TriggerEvent>& PhysicsWorld::StepTriggers(
     const std::function<bool(BodyId)>& isMovingBody) {
   Impl& im = *impl_;
+  im.AgeRetiredIds();
   im.nextPairs.clear();
   im.movingCache.assign(im.bodies.size(), -1);
   auto moving = [&](std::uint32_t id) {
@@ -607,7 +646,8 @@ const std::vector<TriggerEvent>& PhysicsWorld::StepTriggers(
   };
   AabbCollector collector;
   collector.out = &im.candidates;
-  for (const auto& trigger : im.bodies) {
+  for (const std::uint32_t triggerId : im.triggerIds) {
+    const PhysicsBody* trigger = im.Find(BodyId{triggerId});
     if (!trigger || !trigger->inWorld || !trigger->desc.isTrigger) continue;
     const btBroadphaseProxy* proxy = trigger->object->getBroadphaseHandle();
     im.candidates.clear();

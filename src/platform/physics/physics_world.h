@@ -76,7 +76,8 @@ class PhysicsWorld {
                                 LayerBits layerMask = kAllLayers,
                                 QueryTriggers triggers = QueryTriggers::Collide) const;
 
-  // Bodies that overlap or touch the sphere, in ascending id (creation) order.
+  // Bodies that overlap or touch the sphere, in ascending id order (ids of removed bodies
+  // are reused smallest first, so bodies added together keep their creation order).
   std::vector<BodyId> OverlapSphere(const glm::vec3& center, float radius,
                                     LayerBits layerMask = kAllLayers,
                                     QueryTriggers triggers = QueryTriggers::Collide) const;

@@ -65,6 +65,22 @@ class PhysicsWorld::Impl {
   std::vector<std::unique_ptr<PhysicsBody>> bodies;  // index = id - 1; removed = null
   std::size_t live = 0;
 
+  // Ids of removed bodies are reused, so the slots stay as many as the most bodies alive at
+  // once, however many a run creates. An id waits two trigger steps first: the step after
+  // its removal may still report its pairs' Exit events, and the caller reads those events
+  // until the step after that.
+  BodyId TakeId();
+  void RetireId(std::uint32_t id);
+  void AgeRetiredIds();
+  std::vector<std::uint32_t> freeIds;   // sorted, largest first: the smallest is reused first
+  std::vector<std::uint32_t> retiring;  // removed since the last trigger step
+  std::vector<std::uint32_t> retired;   // removed before it; free after the next one
+
+  // Ids of the bodies that are triggers, ascending: a trigger step visits only these.
+  void NoteTrigger(const PhysicsBody& body);
+  void ForgetTrigger(std::uint32_t id);
+  std::vector<std::uint32_t> triggerIds;
+
   mutable RayTree staticTree;
   mutable RayTree movingTree;
   mutable bool staticDirty = false;

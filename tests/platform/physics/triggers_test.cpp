@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "platform/core/log.h"
@@ -131,6 +132,61 @@ TEST_F(Triggers, ManyPairsComeSortedAndTwoTriggersMakeTwoPairs) {
       {TriggerPhase::Stay, sensor, player},
   };
   EXPECT_EQ(Step(), next);
+}
+
+// A body put where a removed one was is a new body to its triggers, even when it gets the
+// old one's slot: the old pair exits, the new one enters.
+TEST_F(Triggers, ABodyInAReusedSlotEntersAfresh) {
+  MovePlayer({0, 0, 0});
+  ASSERT_EQ(Step(), Events{Ev(TriggerPhase::Enter)});
+  BodyDesc p;
+  p.shape = ShapeDesc::Capsule({0, 0, 0}, 0.3f, 1.0f, 1);
+  p.layer = 2;
+  for (int round = 0; round < 4; ++round) {
+    world.Remove(player);
+    moving.erase(player);
+    const BodyId old = player;
+    player = world.Add(p);
+    moving.insert(player);
+    EXPECT_NE(player, old);
+    const Events want = {{TriggerPhase::Exit, trigger, old}, Ev(TriggerPhase::Enter)};
+    Events got = Step();
+    std::sort(got.begin(), got.end(), [](const TriggerEvent& a, const TriggerEvent& b) {
+      return a.phase != b.phase ? a.phase == TriggerPhase::Exit : a.other < b.other;
+    });
+    EXPECT_EQ(got, want) << "round " << round;
+    EXPECT_EQ(Step(), Events{Ev(TriggerPhase::Stay)});
+  }
+}
+
+// A level's worth of bodies removed and added again, step after step, reuses the slots: ids
+// stay within a small multiple of the bodies alive, so a step costs the same on the 100th
+// reload as on the first.
+TEST_F(Triggers, SlotsAreReusedAcrossReloads) {
+  BodyDesc coin;
+  coin.shape = ShapeDesc::Sphere({0, 0, 0}, 0.3f);
+  coin.isTrigger = true;
+  coin.isStatic = true;
+  BodyDesc wall;
+  wall.shape = ShapeDesc::Box({0, 0, 0}, {1, 1, 1});
+  wall.isStatic = true;
+  constexpr int kLevel = 50;
+  std::uint32_t highest = 0;
+  for (int reload = 0; reload < 100; ++reload) {
+    std::vector<BodyId> level;
+    for (int i = 0; i < kLevel; ++i) {
+      BodyDesc& d = i % 2 ? coin : wall;
+      d.position = {static_cast<float>(i) * 0.5f, 0, 0};
+      level.push_back(world.Add(d));
+      highest = std::max(highest, level.back().value);
+    }
+    MovePlayer({static_cast<float>(reload % kLevel) * 0.5f, 0, 0});
+    EXPECT_FALSE(Step().empty());
+    for (BodyId id : level) world.Remove(id);
+    Step();
+  }
+  EXPECT_EQ(world.BodyCount(), 2u);
+  EXPECT_LE(highest, 2u + 2u * kLevel);
 }
 
 }  // namespace
