@@ -1,13 +1,11 @@
 #include "windowed.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <deque>
 #include <iostream>
-#include <mutex>
 #include <thread>
 
+#include "command_reader.h"
 #include "driver_wiring.h"
 #include "platform/audio/audio_source.h"
 #include "platform/automation/driver.h"
@@ -21,35 +19,6 @@
 namespace tov::app {
 
 namespace {
-
-// Standard input read on a thread, handed over line by line; the window stays responsive
-// while the tester thinks.
-class CommandReader {
- public:
-  CommandReader() : thread_([this] { Read(); }) { thread_.detach(); }
-  bool Next(std::string* line) {
-    std::lock_guard lock(mutex_);
-    if (lines_.empty()) return false;
-    *line = std::move(lines_.front());
-    lines_.pop_front();
-    return true;
-  }
-  bool ended() const { return ended_.load(); }
-
- private:
-  void Read() {
-    std::string line;
-    while (std::getline(std::cin, line)) {
-      std::lock_guard lock(mutex_);
-      lines_.push_back(std::move(line));
-    }
-    ended_.store(true);
-  }
-  std::mutex mutex_;
-  std::deque<std::string> lines_;
-  std::atomic<bool> ended_{false};
-  std::thread thread_;
-};
 
 struct InputRouter {
   Window& window;
@@ -127,7 +96,7 @@ bool RunWindowed(const Options& options, std::string* error) {
     WireDriver(/*windowed=*/true);
     world.Step(Driver::kFrameStep);
     window->Swap();
-    CommandReader reader;
+    CommandReader reader(std::cin);
     std::string line;
     while (!driver.quitRequested() && !input.quit) {
       if (reader.Next(&line)) {
