@@ -156,11 +156,9 @@ GameObject* Driver::Resolve(const Json& request, std::string* error) {
 Json Driver::Handle(const Json& request) {
   try {
     return HandleUnguarded(request);
-  } catch (const std::exception& e) {
-    // A wrongly typed field, for instance: the session goes on.
-    return Fail(std::string("bad command: ") + e.what());
   } catch (...) {
-    return Fail("bad command: unknown failure");
+    // A wrongly typed field, for instance: the session goes on.
+    return Fail("bad command: " + CurrentExceptionText());
   }
 }
 
@@ -223,12 +221,12 @@ Json Driver::HandleUnguarded(const Json& request) {
     for (Transform* c : t->children()) children.push_back(c->gameObject()->name);
     reply["children"] = children;
     for (auto& [name, inspect] : Reg().inspectors)
-      World::Guard(name.c_str(), [&] { inspect(*go, reply); });
+      Guard(name.c_str(), [&] { inspect(*go, reply); });
     for (const auto& component : go->components()) {
       const char* name = component->ReportName();
       if (!name) continue;
       Json fields = Json::object();
-      World::Guard(name, [&] { component->Report(fields); });
+      Guard(name, [&] { component->Report(fields); });
       reply[name] = std::move(fields);
     }
     return reply;
@@ -242,7 +240,7 @@ Json Driver::HandleUnguarded(const Json& request) {
       return Fail("\"position\" must be [x, y, z]");
     bool handled = false;
     for (auto& [name, mover] : Reg().movers)
-      if (!handled) World::Guard(name.c_str(), [&] { handled = mover(*go, p); });
+      if (!handled) Guard(name.c_str(), [&] { handled = mover(*go, p); });
     if (!handled) go->transform()->position(p);
     return reply;
   }
@@ -310,10 +308,8 @@ Json Driver::HandleUnguarded(const Json& request) {
       Json r = it->second(request);
       if (!r.contains("ok")) r["ok"] = true;
       return r;
-    } catch (const std::exception& e) {
-      return Fail(std::string("command failed: ") + e.what());
     } catch (...) {
-      return Fail("command failed: unknown failure");
+      return Fail("command failed: " + CurrentExceptionText());
     }
   }
   if (auto it = Pending().find(cmd); it != Pending().end())

@@ -4,6 +4,7 @@
 #include "platform/core/component.h"
 #include "platform/core/event.h"
 #include "platform/core/game_object.h"
+#include "platform/core/guard.h"
 #include "platform/core/layers.h"
 #include "platform/core/log.h"
 #include "platform/core/main_thread.h"

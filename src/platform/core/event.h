@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/guard.h"
 #include "platform/core/log.h"
 
 namespace tov {
@@ -73,13 +74,7 @@ class Event {
       std::shared_ptr<Slot> slot = slots_[i];
       if (!slot->active) continue;
       if (slot->hasOwner && (!slot->owner || slot->owner->isBeingDestroyed())) continue;
-      try {
-        slot->handler(args...);
-      } catch (const std::exception& e) {
-        Debug::Log(std::string("Exception in event handler: ") + e.what());
-      } catch (...) {
-        Debug::Log("Exception in event handler: unknown");
-      }
+      Guard("event handler", [&] { slot->handler(args...); });
     }
     --depth_;
   }

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/guard.h"
 #include "platform/core/world.h"
 
 namespace tov {
@@ -28,7 +29,7 @@ void MainThread::Drain() {
     std::lock_guard lock(g_mutex);
     calls.swap(g_queue);
   }
-  for (auto& call : calls) World::Guard("main-thread call", call);
+  for (auto& call : calls) Guard("main-thread call", call);
 }
 
 }  // namespace tov

@@ -2,6 +2,7 @@
 // Every engine object (game object, transform, component) has a shared liveness handle.
 // `Ref<T>` holds that handle, never the object, so it tests false once the object is
 // gone instead of dangling: game code keeps Refs across frames, never raw pointers.
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -70,8 +71,13 @@ class Ref {
   }
 
   T* get() const { return handle_ && handle_->ptr ? static_cast<T*>(handle_->ptr) : nullptr; }
-  T* operator->() const { return get(); }
-  T& operator*() const { return *get(); }
+  // Reaching through a Ref to nothing is a programmer mistake: test the Ref first.
+  T* operator->() const {
+    T* target = get();
+    assert(target && "reached through a Ref whose object is gone or was never set");
+    return target;
+  }
+  T& operator*() const { return *operator->(); }
   explicit operator bool() const { return get() != nullptr; }
 
   template <class U>

@@ -4,20 +4,13 @@
 #include <exception>
 
 #include "platform/core/game_object.h"
+#include "platform/core/guard.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 
 namespace tov {
 
-void Routine::promise_type::unhandled_exception() {
-  try {
-    std::rethrow_exception(std::current_exception());
-  } catch (const std::exception& e) {
-    Debug::Log(std::string("Exception in routine: ") + e.what());
-  } catch (...) {
-    Debug::Log("Exception in routine: unknown");
-  }
-}
+void Routine::promise_type::unhandled_exception() { detail::LogCurrentException("routine"); }
 
 namespace detail {
 
@@ -146,15 +139,8 @@ void RoutineScheduler::ResumeFrameWaits() {
       case WaitKind::GameSeconds: ready = Time::time >= e.until - 1e-9; break;
       case WaitKind::RealSeconds: ready = Time::realtimeSinceStartup >= e.until - 1e-9; break;
       case WaitKind::Until: {
-        try {
-          ready = !e.predicate || e.predicate();
-        } catch (const std::exception& ex) {
-          Debug::Log(std::string("Exception in routine condition: ") + ex.what());
+        if (!Guard("routine condition", [&] { ready = !e.predicate || e.predicate(); }))
           Finish(e);
-        } catch (...) {
-          Debug::Log("Exception in routine condition: unknown");
-          Finish(e);
-        }
         break;
       }
       case WaitKind::EndOfFrame:
@@ -178,13 +164,7 @@ void RoutineScheduler::ResumeFrameWaits() {
     else
       inv.cancelled = true;
     std::function<void()> call = inv.call;  // the call may add invokes
-    try {
-      call();
-    } catch (const std::exception& ex) {
-      Debug::Log(std::string("Exception in delayed call: ") + ex.what());
-    } catch (...) {
-      Debug::Log("Exception in delayed call: unknown");
-    }
+    Guard("delayed call", call);
   }
   --passDepth_;
   Compact();

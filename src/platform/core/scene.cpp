@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/core/guard.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 
@@ -76,7 +77,7 @@ void Activate(const std::string& name, std::shared_ptr<void> prepared) {
   s.active = name;
   const SceneDefinition& def = s.definitions[name];
   ConstructionScope scope;
-  if (def.build) World::Guard("scene builder", [&] { def.build(std::move(prepared)); });
+  if (def.build) Guard("scene builder", [&] { def.build(std::move(prepared)); });
 }
 
 }  // namespace
@@ -90,7 +91,7 @@ void SceneManager::RunRequestedLoad() {
   std::shared_ptr<void> prepared;
   if (def.prepare) {
     LoadProgress progress;
-    World::Guard("scene preparation", [&] { prepared = def.prepare(progress); });
+    Guard("scene preparation", [&] { prepared = def.prepare(progress); });
   }
   Activate(name, std::move(prepared));
 }
@@ -106,13 +107,7 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
   AsyncOperation* raw = op.get();
   if (prepare) {
     raw->worker_ = std::thread([raw, prepare] {
-      try {
-        raw->result_ = prepare(raw->loadProgress_);
-      } catch (const std::exception& e) {
-        Debug::Log(std::string("Exception while loading a scene: ") + e.what());
-      } catch (...) {
-        Debug::Log("Exception while loading a scene: unknown");
-      }
+      Guard("a scene's background load", [&] { raw->result_ = prepare(raw->loadProgress_); });
       raw->loadProgress_.Report(1.0f);
       raw->prepared_.store(true);
     });

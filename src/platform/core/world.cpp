@@ -1,10 +1,12 @@
 #include "platform/core/world.h"
 
 #include <algorithm>
+#include <cassert>
 #include <exception>
 #include <map>
 #include <unordered_set>
 
+#include "platform/core/guard.h"
 #include "platform/core/log.h"
 #include "platform/core/main_thread.h"
 #include "platform/core/routine_scheduler.h"
@@ -45,16 +47,14 @@ void InsertSystem(Registry& registry, SystemEntry entry) {
   });
 }
 
+// A component's hook, named with its object in the log.
 template <class F>
 void Guarded(const char* hook, const Component* c, F&& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    Debug::Log(std::string("Exception in ") + hook + " of '" +
-               (c && c->gameObject() ? c->gameObject()->name : std::string()) + "': " + e.what());
-  } catch (...) {
-    Debug::Log(std::string("Exception in ") + hook + ": unknown");
-  }
+  const auto what = [hook, c] {
+    return std::string(hook) + " of '" +
+           (c && c->gameObject() ? c->gameObject()->name : std::string()) + "'";
+  };
+  Guard(what, std::forward<F>(fn));
 }
 
 void PreOrder(GameObject* go, std::vector<GameObject*>& out) {
@@ -67,16 +67,6 @@ void PreOrder(GameObject* go, std::vector<GameObject*>& out) {
 World& World::Get() {
   static World world;
   return world;
-}
-
-void World::Guard(const char* what, const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    Debug::Log(std::string("Exception in ") + what + ": " + e.what());
-  } catch (...) {
-    Debug::Log(std::string("Exception in ") + what + ": unknown");
-  }
 }
 
 void World::AddSystem(const std::string& name, SystemPhase phase, int order,
@@ -126,6 +116,7 @@ std::vector<GameObject*> World::HierarchyOrder() const {
 // ---- creation ----
 
 GameObject* World::NewObject(std::string name, Transform* parent) {
+  assert(MainThread::IsMainThread() && "objects are made on the main thread (post the call)");
   auto owned = std::make_unique<GameObject>(std::move(name));
   GameObject* go = owned.get();
   go->creationIndex_ = nextCreationIndex_++;
@@ -261,6 +252,7 @@ void World::MarkDestroy(Component* c) {
 }
 
 void Destroy(Object* object) {
+  assert(MainThread::IsMainThread() && "objects are destroyed on the main thread (post the call)");
   if (!object) return;
   World& w = World::Get();
   if (auto* go = dynamic_cast<GameObject*>(object)) {
@@ -419,12 +411,8 @@ GameObject* World::CloneTree(GameObject* original, Transform* parent) {
           continue;
         }
         std::unique_ptr<Component> copy;
-        try {
-          copy.reset(c->cloner_(*c));
-        } catch (const std::exception& e) {
-          Debug::Log(std::string("Instantiate: copying a component failed: ") + e.what());
-          continue;
-        }
+        const auto what = [&] { return "Instantiate, copying a component of '" + src->name + "'"; };
+        if (!Guard(what, [&] { copy.reset(c->cloner_(*c)); })) continue;
         copy->cloner_ = c->cloner_;
         dst->Attach(std::move(copy));
       }
@@ -440,7 +428,7 @@ GameObject* Instantiate(const Prefab& prefab, Transform* parent) {
   }
   ConstructionScope scope;
   GameObject* root = World::Get().NewObject(prefab.name + "(Clone)", parent);
-  World::Guard("prefab builder", [&] { prefab.build(*root); });
+  Guard("prefab builder", [&] { prefab.build(*root); });
   return root;
 }
 
@@ -495,6 +483,9 @@ std::string PathOf(const GameObject* go) {
 // ---- the frame ----
 
 void World::Step(double realSeconds) {
+  assert(MainThread::IsMainThread() && "the frame runs on the main thread");
+  assert(!inFrame_ && "a frame was started from inside a frame");
+  inFrame_ = true;
   // 1. time, input, posted calls
   auto unscaled = static_cast<float>(std::clamp(realSeconds, 0.0, double(Time::maximumDeltaTime)));
   Time::unscaledDeltaTime = unscaled;
@@ -556,6 +547,7 @@ void World::Step(double realSeconds) {
   // 10. removal, scene switch
   RemoveMarked();
   SceneManager::RunRequestedLoad();
+  inFrame_ = false;
 }
 
 void World::Reset() {

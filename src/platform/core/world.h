@@ -51,7 +51,8 @@ class World {
   // test or a fresh run starts clean. Registered scenes, prefabs and systems stay.
   static void Reset();
 
-  // Runs one frame. `realSeconds` is the real time since the last frame.
+  // Runs one frame. `realSeconds` is the real time since the last frame. Main thread only,
+  // and never from inside a frame (asserted).
   void Step(double realSeconds);
 
   // Systems are engine parts (physics, tweens, rendering...) run at a phase each frame.
@@ -68,9 +69,6 @@ class World {
   std::vector<GameObject*> HierarchyOrder() const;
   // Every component, in creation order (includes ones marked for destruction).
   const std::vector<Component*>& components() const { return components_; }
-
-  // Runs `fn` guarded: an exception is logged with `what` and swallowed.
-  static void Guard(const char* what, const std::function<void()>& fn);
 
   // Removes every object at once (hooks run), except those marked to survive scene loads
   // unless `includeSurvivors`.
@@ -115,6 +113,7 @@ class World {
   bool anyMarked_ = false;
   bool anyComponentMarked_ = false;
   double fixedAccumulator_ = 0;
+  bool inFrame_ = false;
 };
 
 GameObject* CreateGameObject(std::string name, Transform* parent = nullptr);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/core/game_object.h"
+#include "platform/core/guard.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/core/transform.h"
@@ -213,18 +214,16 @@ void PhysicsSystem::Sync() {
 }
 
 void PhysicsSystem::Send(TriggerPhase phase, Component& receiver, Collider& other) {
-  try {
+  const auto what = [&] {
+    return std::string(HookName(phase)) + " of '" + receiver.gameObject()->name + "'";
+  };
+  Guard(what, [&] {
     switch (phase) {
       case TriggerPhase::Enter: receiver.OnTriggerEnter(other); break;
       case TriggerPhase::Stay: receiver.OnTriggerStay(other); break;
       case TriggerPhase::Exit: receiver.OnTriggerExit(other); break;
     }
-  } catch (const std::exception& e) {
-    Debug::Log(std::string("Exception in ") + HookName(phase) + " of '" +
-               receiver.gameObject()->name + "': " + e.what());
-  } catch (...) {
-    Debug::Log(std::string("Exception in ") + HookName(phase) + ": unknown");
-  }
+  });
 }
 
 void PhysicsSystem::Deliver(TriggerPhase phase, Collider& trigger, Collider& other) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/core/guard.h"
 #include "platform/render/image.h"
 #include "platform/render/renderer2d.h"
 #include "platform/render/renderer3d.h"
@@ -63,7 +64,7 @@ void RunCaptures() {
   auto pending = std::move(g.captures);
   g.captures.clear();
   Image frame = g.window ? ScreenCapture::ReadFrame(*g.window) : Image{};
-  for (auto& done : pending) World::Guard("screen capture", [&] { done(frame); });
+  for (auto& done : pending) Guard("screen capture", [&] { done(frame); });
 }
 
 void EnsureSystems() {

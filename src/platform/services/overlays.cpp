@@ -285,7 +285,7 @@ void Tick() {
 void InstallOverlays() {
   // After the updates and the tweens: what an update asked for shows in the same frame.
   World::AddSystem("services.overlays", SystemPhase::Animate, 900,
-                   [] { World::Guard("service overlays", Tick); });
+                   [] { Guard("service overlays", Tick); });
 }
 
 GameObject* OverlayRoot() { return TheOverlay().root.get(); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/game_object.h"
+#include "platform/core/guard.h"
 #include "platform/core/log.h"
 #include "platform/core/ref.h"
 #include "platform/core/time.h"
@@ -65,13 +66,7 @@ struct Entry {
 
 template <class F>
 void Call(const char* what, F&& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    Debug::Log(std::string("Exception in tween ") + what + ": " + e.what());
-  } catch (...) {
-    Debug::Log(std::string("Exception in tween ") + what + ": unknown");
-  }
+  Guard([what] { return std::string("tween ") + what; }, std::forward<F>(fn));
 }
 
 glm::vec3 LerpExact(const glm::vec3& a, const glm::vec3& b, float k) {

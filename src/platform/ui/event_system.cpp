@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/game_object.h"
+#include "platform/core/guard.h"
 #include "platform/core/world.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/input_field.h"
@@ -59,10 +60,10 @@ void EventSystem::SetSelectedGameObject(GameObject* object) {
   selected_ = object;
   if (old)
     for (Selectable* s : old->GetComponents<Selectable>())
-      World::Guard("OnDeselect", [&] { s->OnDeselect(); });
+      Guard("OnDeselect", [&] { s->OnDeselect(); });
   if (object)
     for (Selectable* s : object->GetComponents<Selectable>())
-      World::Guard("OnSelect", [&] { s->OnSelect(); });
+      Guard("OnSelect", [&] { s->OnSelect(); });
 }
 
 UiHit EventSystem::Raycast(glm::vec2 p) const {
@@ -114,11 +115,11 @@ ClickResult EventSystem::Down(Pointer& p, glm::vec2 position) {
                                                                    : nullptr);
   // A field put into editing by code was never selected; a press elsewhere still ends it.
   if (InputField* field = InputField::Focused(); field && field->gameObject() != selected_.get())
-    World::Guard("DeactivateInputField", [&] { field->DeactivateInputField(); });
+    Guard("DeactivateInputField", [&] { field->DeactivateInputField(); });
   p.press = hit.handler;
   if (PointerHandler* h = AsHandler(hit.handler)) {
     const PointerEventData data{p.id, position, position, {0, 0}};
-    World::Guard("OnPointerDown", [&] { h->OnPointerDown(data); });
+    Guard("OnPointerDown", [&] { h->OnPointerDown(data); });
   }
   return ClickResult{hit.handler, false};
 }
@@ -134,11 +135,11 @@ ClickResult EventSystem::Up(Pointer& p, glm::vec2 position) {
   PointerHandler* h = AsHandler(pressed);
   if (!h) return result;
   const PointerEventData data{p.id, position, p.pressPosition, delta};
-  World::Guard("OnPointerUp", [&] { h->OnPointerUp(data); });
+  Guard("OnPointerUp", [&] { h->OnPointerUp(data); });
   // A click needs the release over the same handler, which must still be alive.
   if (!pressed->isBeingDestroyed() && Raycast(position).handler == pressed) {
     result.handler = pressed;
-    World::Guard("OnPointerClick", [&] { result.acted = h->OnPointerClick(data); });
+    Guard("OnPointerClick", [&] { result.acted = h->OnPointerClick(data); });
   }
   return result;
 }
@@ -154,7 +155,7 @@ void EventSystem::Dispatch(const PointerEvent& e) {
       Component* pressed = p.press.get();
       if (PointerHandler* h = AsHandler(pressed); h && !pressed->isBeingDestroyed()) {
         const PointerEventData data{p.id, e.position, p.pressPosition, delta};
-        World::Guard("OnDrag", [&] { h->OnDrag(data); });
+        Guard("OnDrag", [&] { h->OnDrag(data); });
       }
       break;
     }

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/guard.h"
 #include "platform/core/log.h"
 
 namespace tov::ui {
@@ -52,13 +53,7 @@ class UiEvent {
 
  private:
   static void Call(const Listener& listener, Args... args) {
-    try {
-      listener(args...);
-    } catch (const std::exception& e) {
-      Debug::Log(std::string("Exception in UI listener: ") + e.what());
-    } catch (...) {
-      Debug::Log("Exception in UI listener: unknown");
-    }
+    Guard("UI listener", [&] { listener(args...); });
   }
 
   std::vector<Listener> scene_;
