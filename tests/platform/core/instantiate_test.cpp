@@ -92,3 +92,38 @@ TEST_F(InstantiateTest, CloneOfInactiveTemplateStaysInactiveAndSleeps) {
 }
 
 }  // namespace
+
+namespace {
+
+// Instantiate with a position and a rotation places the copy there in world space, turned
+// as asked, under a turned parent too; both the clone and the prefab overload.
+TEST_F(InstantiateTest, PositionAndRotationOverloadsKeepTheRotation) {
+  GameObject* original = CreateGameObject("Crate");
+  original->transform()->rotation(glm::angleAxis(glm::radians(30.0f), glm::vec3(1, 0, 0)));
+  CreateGameObject("Lid", original->transform())->transform()->localPosition({0, 1, 0});
+  Prefab prefab{"Crate", [](GameObject& root) {
+                  CreateGameObject("Lid", root.transform())->transform()->localPosition({0, 1, 0});
+                }};
+  GameObject* turned = CreateGameObject("Turned");
+  turned->transform()->rotation(glm::angleAxis(glm::radians(-45.0f), glm::vec3(0, 0, 1)));
+  turned->transform()->position({3, 0, 0});
+
+  const glm::quat want = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));
+  const glm::vec3 at(1, 2, 3);
+  for (Transform* parent : {static_cast<Transform*>(nullptr), turned->transform()}) {
+    GameObject* copies[] = {Instantiate(original, at, want, parent),
+                            Instantiate(prefab, at, want, parent)};
+    for (GameObject* copy : copies) {
+      ASSERT_NE(copy, nullptr);
+      const glm::quat got = copy->transform()->rotation();
+      EXPECT_NEAR(std::abs(glm::dot(got, want)), 1.0f, 1e-5f) << copy->name;
+      EXPECT_NEAR(glm::distance(copy->transform()->position(), at), 0.0f, 1e-4f);
+      // The child turns with it: yaw 90 takes local +y to world +y, offset (0, 1, 0).
+      Transform* lid = copy->transform()->GetChild(0);
+      EXPECT_NEAR(glm::distance(lid->position(), at + glm::vec3(0, 1, 0)), 0.0f, 1e-4f);
+      EXPECT_EQ(copy->transform()->parent(), parent);
+    }
+  }
+}
+
+}  // namespace

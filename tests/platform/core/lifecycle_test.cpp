@@ -209,3 +209,91 @@ TEST_F(LifecycleTest, LateAdditionsToADyingTreeGoWithIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Destroying one component leaves its object and the other components alone: the destroyed
+// one hears OnDisable then OnDestroy at the end of the frame and nothing after.
+TEST_F(LifecycleTest, DestroyingOneComponentDisablesThenDestroysItAndTheObjectStays) {
+  Recorder* a = Make("a");
+  Recorder* b = nullptr;
+  {
+    ConstructionScope scope;
+    b = a->gameObject()->AddComponent<Recorder>();
+    b->id = "b";
+  }
+  world.Step();
+  g_calls.clear();
+  Ref<Recorder> bRef = b;
+  Destroy(b);
+  world.Step();
+  const std::vector<std::string> expected = {"a.Update@2", "a.LateUpdate@2", "b.OnDisable",
+                                             "b.OnDestroy"};
+  EXPECT_EQ(g_calls, expected);
+  EXPECT_FALSE(bRef);
+  ASSERT_TRUE(FindAnyObject("a"));
+  EXPECT_EQ(FindAnyObject("a")->GetComponent<Recorder>(), a);
+  g_calls.clear();
+  world.Step();
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"a.Update@3", "a.LateUpdate@3"}));
+}
+
+// A component enabled by another's Update has missed this frame's Start phase: it starts at
+// the next one, and never updates before it started. Both creation orders.
+TEST_F(LifecycleTest, AComponentEnabledDuringUpdateStartsBeforeItsFirstUpdate) {
+  for (bool enablerFirst : {true, false}) {
+    World::Reset();
+    g_calls.clear();
+    Recorder* enabler = nullptr;
+    Recorder* late = nullptr;
+    if (enablerFirst) enabler = Make("enabler");
+    late = Make("late");
+    late->enabled(false);
+    if (!enablerFirst) enabler = Make("enabler");
+    world.Step(2);
+    g_calls.clear();
+    enabler->onUpdate = [late](Recorder& self) {
+      late->enabled(true);
+      self.onUpdate = nullptr;
+    };
+    world.Step(2);
+    std::vector<std::string> lateCalls;
+    for (const auto& c : g_calls)
+      if (c.rfind("late.", 0) == 0) lateCalls.push_back(c);
+    const std::vector<std::string> expected = {"late.OnEnable", "late.Start@4", "late.Update@4",
+                                               "late.LateUpdate@4"};
+    EXPECT_EQ(lateCalls, expected) << (enablerFirst ? "enabler first" : "enabler second");
+  }
+}
+
+int g_fixedSteps = 0;
+
+// The fixed-step cap holds after a stall, and the backlog it could not run is dropped
+// instead of spilling into the frames after it.
+TEST_F(LifecycleTest, AfterAStallTheFixedStepCapHoldsAndTheBacklogIsDropped) {
+  World::AddSystem("lifecycle-test fixed-step count", SystemPhase::FixedStep, 100,
+                   [] { ++g_fixedSteps; });
+  struct Case {
+    float timeScale;
+    double stall;   // real seconds of the long frame
+    int during;     // fixed steps run in it
+  } cases[] = {
+      {1.0f, 5.0, 5},    // real time capped at 0.1 s: five steps, not 250
+      {4.0f, 0.1, 8},    // 0.4 s of game time: the cap of 8
+      {50.0f, 0.1, 8},   // 5 s of game time: still 8
+  };
+  for (const Case& c : cases) {
+    World::Reset();
+    Time::timeScale = c.timeScale;
+    g_fixedSteps = 0;
+    world.Step(1, c.stall);
+    EXPECT_EQ(g_fixedSteps, c.during) << c.timeScale;
+    Time::timeScale = 1;
+    g_fixedSteps = 0;
+    world.Step(6, 1.0 / 60.0);  // 0.1 s of ordinary frames after the stall
+    EXPECT_EQ(g_fixedSteps, 5) << c.timeScale;
+  }
+  EXPECT_EQ(Time::maximumFixedSteps, 8);
+}
+
+}  // namespace

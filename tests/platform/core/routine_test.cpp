@@ -241,3 +241,26 @@ TEST_F(RoutineTest, StopByHandleStopsOnlyThatRoutine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Turning an object off and on again within one frame still ends its routines: the
+// deactivation counts even though the frame never saw it inactive.
+TEST_F(RoutineTest, DeactivatingAndReactivatingInOneFrameStopsRoutines) {
+  int ticks = 0;
+  host->StartCoroutine(host->Ticker(&ticks));
+  host->StartCoroutine(host->Waits(0.05f, 0.05f));
+  world.Step(1);
+  ASSERT_EQ(ticks, 2);
+  host->gameObject()->SetActive(false);
+  host->gameObject()->SetActive(true);
+  world.Step(10);
+  EXPECT_EQ(ticks, 2);
+  EXPECT_EQ(host->trace, std::vector<std::string>{"begin"});
+  // The object itself is fine: a routine started now runs.
+  host->StartCoroutine(host->Ticker(&ticks));
+  world.Step(1);
+  EXPECT_EQ(ticks, 4);
+}
+
+}  // namespace
