@@ -30,16 +30,19 @@ class AppDriveTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // Runs the game headless with `commands` on stdin; returns one parsed reply per line.
+  // Runs the game headless (or in an offscreen window) with `commands` on stdin; returns one
+  // parsed reply per line.
   std::vector<json> Drive(const std::string& arguments, const std::vector<json>& commands,
-                          int* status) {
+                          int* status, bool windowed = false) {
     const fs::path in = dir_ / "commands.jsonl", out = dir_ / "replies.jsonl";
     {
       std::ofstream file(in);
       for (const json& c : commands) file << c.dump() << '\n';
     }
-    const std::string command = std::string("SDL_AUDIODRIVER=dummy '") + TOVRANE_EXECUTABLE +
-                                "' --headless --drive --data-dir '" + (dir_ / "data").string() +
+    const std::string command = std::string("SDL_AUDIODRIVER=dummy ") +
+                                (windowed ? "SDL_VIDEODRIVER=offscreen '" : "'") +
+                                TOVRANE_EXECUTABLE + "'" + (windowed ? "" : " --headless") +
+                                " --drive --data-dir '" + (dir_ / "data").string() +
                                 "' " + arguments + " < '" + in.string() + "' > '" + out.string() +
                                 "' 2>/dev/null";
     *status = std::system(command.c_str());
@@ -86,6 +89,23 @@ TEST_F(AppDriveTest, PreferencesSetInOneRunAreThereInTheNext) {
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_EQ(replies[0]["exists"], true);
   EXPECT_EQ(replies[0]["int"], 1234);
+}
+
+// In a window the commands are read on a thread: the run ends cleanly on quit however much
+// input still follows, and at the end of the input without one.
+TEST_F(AppDriveTest, AWindowedRunEndsOnQuitOrAtTheEndOfInput) {
+  std::vector<json> quitThenMore = {{{"cmd", "step"}, {"frames", 2}}, {{"cmd", "quit"}}};
+  for (int i = 0; i < 200; ++i) quitThenMore.push_back({{"cmd", "step"}, {"frames", 1}});
+  std::vector<json> noQuit = {{{"cmd", "step"}, {"frames", 2}}, {{"cmd", "scene"}}};
+  for (const auto* commands : {&quitThenMore, &noQuit}) {
+    int status = -1;
+    const auto replies = Drive("--map Home", *commands, &status, /*windowed=*/true);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(replies.size(), 2u);
+    for (const json& r : replies) EXPECT_EQ(r.value("ok", false), true) << r.dump();
+    EXPECT_EQ(replies[0]["frame"], 3);  // the frame shown before the first command, then two
+  }
 }
 
 TEST_F(AppDriveTest, BadArgumentsAreRefusedWithTheUsage) {
