@@ -1,6 +1,8 @@
 #include "platform/animation/animator.h"
 
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 namespace tov {
 
@@ -8,7 +10,10 @@ namespace {
 
 void EnsureSystem() {
   World::AddSystem("animator", SystemPhase::Animate, 10, [] {
-    for (Animator* a : FindObjectsOfType<Animator>()) a->Evaluate(Time::deltaTime);
+    // By index, re-reading the size: a pose that switches an animator off shortens the list.
+    const std::vector<Animator*>& animators = ComponentRegistry<Animator>::Get().items();
+    for (std::size_t i = 0; i < animators.size(); ++i)
+      if (!animators[i]->isBeingDestroyed()) animators[i]->Evaluate(Time::deltaTime);
   });
 }
 

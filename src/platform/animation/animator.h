@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/component_registry.h"
 #include "platform/core/engine.h"
 
 namespace tov {
@@ -36,7 +37,8 @@ struct AnimatorController {
   float crossFadeSeconds = 0.15f;
 };
 
-class Animator : public Behaviour {
+// Kept in a registry while enabled: the animation phase walks only the animators.
+class Animator : public RegisteredBehaviour<Animator> {
  public:
   std::shared_ptr<const AnimatorController> controller;
 

@@ -8,6 +8,7 @@
 //   OnDisable           when deactivated or disabled, and before OnDestroy
 //   OnDestroy           when the object is removed at the end of the frame
 //   OnTrigger*          from the physics step
+#include <cstdint>
 #include <functional>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -43,6 +44,8 @@ class Component : public Object {
   bool isActiveAndEnabled() const;
   // Marked by Destroy; removed at the end of the frame.
   bool isBeingDestroyed() const { return pendingDestroy_; }
+  // Place among all components in creation order (the order of World::components()).
+  std::uint64_t creationIndex() const { return creationIndex_; }
 
   virtual void Awake() {}
   virtual void OnEnable() {}
@@ -90,6 +93,7 @@ class Component : public Object {
 
   GameObject* gameObject_ = nullptr;
   Component* (*cloner_)(const Component&) = nullptr;
+  std::uint64_t creationIndex_ = 0;
   bool awoken_ = false;
   bool enabledNotified_ = false;  // OnEnable ran and OnDisable has not yet
   bool started_ = false;

@@ -136,6 +136,7 @@ GameObject* CreateGameObject(std::string name, Transform* parent) {
 }
 
 void World::ComponentAdded(Component* c) {
+  c->creationIndex_ = nextComponentIndex_++;
   components_.push_back(c);
   if (!c->gameObject_->activeInHierarchy_) return;  // wakes when the object becomes active
   if (!constructionQueues_.empty())

@@ -110,6 +110,7 @@ class World {
   std::vector<Component*> components_;
   std::vector<std::vector<Component*>> constructionQueues_;
   std::uint64_t nextCreationIndex_ = 0;
+  std::uint64_t nextComponentIndex_ = 0;  // never reset: registries order by it
   bool anyMarked_ = false;
   bool anyComponentMarked_ = false;
   double fixedAccumulator_ = 0;

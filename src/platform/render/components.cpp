@@ -35,7 +35,8 @@ void DrawWorld() {
     g.r3d->EndFrame(CameraData{}, LightData{}, FogData{});
     return;
   }
-  for (MeshRenderer* r : FindObjectsOfType<MeshRenderer>()) {
+  for (MeshRenderer* r : ComponentRegistry<MeshRenderer>::Get().items()) {
+    if (r->isBeingDestroyed()) continue;
     auto* filter = r->GetComponent<MeshFilter>();
     const Material* m = r->drawnMaterial();
     if (!filter || !filter->mesh || !m) continue;
@@ -50,7 +51,7 @@ void DrawWorld() {
   }
   LightData light;
   light.ambient = RenderSettings::ambient;
-  if (Light* l = FindObjectOfType<Light>()) {
+  if (Light* l = Light::main()) {
     light.direction = l->transform()->forward();
     light.color = l->color * l->intensity;
   }
@@ -75,7 +76,7 @@ void EnsureSystems() {
 }  // namespace
 
 MeshRenderer::MeshRenderer(const MeshRenderer& other)
-    : Behaviour(other),
+    : RegisteredBehaviour(other),
       sharedMaterial(other.sharedMaterial),
       castsBlobShadow(other.castsBlobShadow),
       shadowRadius(other.shadowRadius),
@@ -92,9 +93,16 @@ Material* MeshRenderer::material() {
   return own_.get();
 }
 
+Light* Light::main() {
+  for (Light* l : ComponentRegistry<Light>::Get().items())
+    if (!l->isBeingDestroyed()) return l;
+  return nullptr;
+}
+
 Camera* Camera::main() {
   Camera* first = nullptr;
-  for (Camera* c : FindObjectsOfType<Camera>()) {
+  for (Camera* c : ComponentRegistry<Camera>::Get().items()) {
+    if (c->isBeingDestroyed()) continue;
     if (c->gameObject()->CompareTag("MainCamera")) return c;
     if (!first) first = c;
   }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/component_registry.h"
 #include "platform/core/engine.h"
 #include "platform/geometry/mesh_filter.h"
 #include "platform/render/image.h"
@@ -19,7 +20,9 @@ class Window;
 class Renderer3D;
 class Renderer2D;
 
-class MeshRenderer : public Behaviour {
+// Renderers, cameras and the light keep themselves in registries while enabled, so a frame
+// finds what to draw without walking every component.
+class MeshRenderer : public RegisteredBehaviour<MeshRenderer> {
  public:
   MeshRenderer() = default;
   // A copy gets its own copy of an own material, never the original's.
@@ -53,21 +56,25 @@ class MeshRenderer : public Behaviour {
   std::weak_ptr<Material> ownSource_;
 };
 
-class Camera : public Behaviour {
+class Camera : public RegisteredBehaviour<Camera> {
  public:
   float fieldOfView = 60.0f;  // vertical, degrees
   float nearClipPlane = 0.3f;
   float farClipPlane = 300.0f;
 
-  // The first enabled camera tagged "MainCamera", else the first enabled camera.
+  // The first enabled camera tagged "MainCamera", else the first enabled camera. A camera
+  // counts from its OnEnable: an Awake that runs before it in one build does not see it.
   static Camera* main();
   CameraData Data(glm::ivec2 viewportSize) const;
   // Pixels from the top-left, y down.
   glm::vec3 WorldToScreenPoint(const glm::vec3& world) const;
 };
 
-class Light : public Behaviour {
+class Light : public RegisteredBehaviour<Light> {
  public:
+  // The first enabled light: the scene's one directional light.
+  static Light* main();
+
   glm::vec3 color{1.0f};
   float intensity = 1.0f;
   // The light travels along the object's forward axis.

@@ -85,6 +85,29 @@ TEST_F(AnimatorTest, AJumpRaisedForOneFrameShowsForTheLeap) {
   EXPECT_EQ(animator->currentState(), "Run");
 }
 
+// An animator plays only while enabled on an active object; a copy plays on its own.
+TEST_F(AnimatorTest, OnlyEnabledAnimatorsPlay) {
+  world.Step();
+  const auto played = [&](Animator* a) {
+    const float before = a->stateTime();
+    world.Step();
+    return a->stateTime() > before;
+  };
+  EXPECT_TRUE(played(animator));
+  animator->enabled(false);
+  EXPECT_FALSE(played(animator));
+  animator->enabled(true);
+  EXPECT_TRUE(played(animator));
+  animator->gameObject()->SetActive(false);
+  EXPECT_FALSE(played(animator));
+  animator->gameObject()->SetActive(true);
+  EXPECT_TRUE(played(animator));
+  Animator* copy = Instantiate(animator->gameObject())->GetComponent<Animator>();
+  world.Step();
+  animator->enabled(false);
+  EXPECT_TRUE(played(copy));
+}
+
 TEST(AnimatorHoldTest, OnlyAnEarlierStateCutsAHeldStateShort) {
   test::TestWorld world;
   auto controller = std::make_shared<AnimatorController>();

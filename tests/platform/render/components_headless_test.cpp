@@ -107,5 +107,51 @@ TEST_F(HeadlessRenderTest, FramesRunAndCapturesReportNoPicture) {
   EXPECT_FALSE(Graphics::ReadFrame().Valid());
 }
 
+// Cameras and lights are found in creation order among the enabled ones, however often they
+// were switched off and on, and one marked for destruction is no longer found.
+TEST_F(HeadlessRenderTest, MainCameraAndLightFollowTheirStateInCreationOrder) {
+  Camera *first = nullptr, *second = nullptr, *third = nullptr;
+  Light *sun = nullptr, *moon = nullptr;
+  {
+    ConstructionScope scope;
+    first = CreateGameObject("First")->AddComponent<Camera>();
+    second = CreateGameObject("Second")->AddComponent<Camera>();
+    third = CreateGameObject("Third")->AddComponent<Camera>();
+    sun = CreateGameObject("Sun")->AddComponent<Light>();
+    moon = CreateGameObject("Moon")->AddComponent<Light>();
+  }
+  EXPECT_EQ(Camera::main(), first);
+  EXPECT_EQ(Light::main(), sun);
+  first->enabled(false);
+  sun->gameObject()->SetActive(false);
+  EXPECT_EQ(Camera::main(), second);
+  EXPECT_EQ(Light::main(), moon);
+  first->enabled(true);
+  sun->gameObject()->SetActive(true);
+  EXPECT_EQ(Camera::main(), first) << "back in its creation place, not last";
+  EXPECT_EQ(Light::main(), sun);
+
+  third->gameObject()->tag = "MainCamera";
+  EXPECT_EQ(Camera::main(), third);
+  third->gameObject()->SetActive(false);
+  EXPECT_EQ(Camera::main(), first);
+  third->gameObject()->SetActive(true);
+  EXPECT_EQ(Camera::main(), third);
+
+  Destroy(third->gameObject());
+  Destroy(first);
+  Destroy(sun->gameObject());
+  EXPECT_EQ(Camera::main(), second) << "marked ones are gone at once";
+  EXPECT_EQ(Light::main(), moon);
+  world.Step();
+  EXPECT_EQ(Camera::main(), second);
+  GameObject* copy = Instantiate(second->gameObject());
+  second->enabled(false);
+  EXPECT_EQ(Camera::main(), copy->GetComponent<Camera>());
+  World::Reset();
+  EXPECT_EQ(Camera::main(), nullptr);
+  EXPECT_EQ(Light::main(), nullptr);
+}
+
 }  // namespace
 }  // namespace tov

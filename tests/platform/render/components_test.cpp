@@ -221,5 +221,28 @@ TEST_F(RenderComponentsTest, ConeRebuiltEveryFrameReusesItsBuffers) {
   }
 }
 
+// Only renderers that are enabled, on active objects and not marked for destruction are
+// drawn; copies and renderers switched back on are drawn again.
+TEST_F(RenderComponentsTest, WhatIsDrawnFollowsTheRenderersState) {
+  const auto drawn = [&] {
+    world.Step();
+    return Gl().r3d->LastFrameStats().itemsDrawn;
+  };
+  EXPECT_EQ(drawn(), 1);
+  GameObject* copy = Instantiate(box->gameObject());
+  EXPECT_EQ(drawn(), 2);
+  box->enabled(false);
+  EXPECT_EQ(drawn(), 1);
+  box->enabled(true);
+  copy->SetActive(false);
+  EXPECT_EQ(drawn(), 1);
+  copy->SetActive(true);
+  EXPECT_EQ(drawn(), 2);
+  Destroy(copy);
+  EXPECT_EQ(drawn(), 1) << "not drawn in the frame it is destroyed";
+  Destroy(box);
+  EXPECT_EQ(drawn(), 0);
+}
+
 }  // namespace
 }  // namespace tov
