@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -436,16 +437,22 @@ void Renderer3D::EndFrame(const CameraData& camera, const LightData& light, cons
     }
     const glm::vec3 centre = glm::vec3(item.model * glm::vec4(item.mesh->GetBounds().Center(), 1));
     const float d = glm::distance(centre, camera.position);
-    (item.material->IsBlended() ? m.blendedOrder : m.opaqueOrder).emplace_back(d, i);
+    // A broken transform gives no distance; it sorts last instead of breaking the order.
+    const float key = std::isnan(d) ? std::numeric_limits<float>::infinity() : d;
+    (item.material->IsBlended() ? m.blendedOrder : m.opaqueOrder).emplace_back(key, i);
   }
+  // Ties keep the order of the Draw calls. A plain sort with the index as the last key gives
+  // what a stable sort would, without the buffer a stable sort allocates every frame.
   const auto queueOf = [&](std::size_t i) { return m.items[i].material->renderQueue; };
-  std::stable_sort(m.opaqueOrder.begin(), m.opaqueOrder.end(), [&](const auto& a, const auto& b) {
+  std::sort(m.opaqueOrder.begin(), m.opaqueOrder.end(), [&](const auto& a, const auto& b) {
     if (queueOf(a.second) != queueOf(b.second)) return queueOf(a.second) < queueOf(b.second);
-    return a.first < b.first;
+    if (a.first != b.first) return a.first < b.first;
+    return a.second < b.second;
   });
-  std::stable_sort(m.blendedOrder.begin(), m.blendedOrder.end(), [&](const auto& a, const auto& b) {
+  std::sort(m.blendedOrder.begin(), m.blendedOrder.end(), [&](const auto& a, const auto& b) {
     if (queueOf(a.second) != queueOf(b.second)) return queueOf(a.second) < queueOf(b.second);
-    return a.first > b.first;
+    if (a.first != b.first) return a.first > b.first;
+    return a.second < b.second;
   });
 
   const glm::mat4 viewProj = camera.proj * camera.view;

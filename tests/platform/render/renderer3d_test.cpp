@@ -1,3 +1,6 @@
+#include <cmath>
+#include <vector>
+
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -148,6 +151,29 @@ TEST_F(Renderer3DTest, BlendedItemsDrawBackToFront) {
   const glm::vec3 afterRed = glm::vec3(255, 0, 0) * 0.5f + sky * 0.5f;
   const glm::vec3 afterGreen = glm::vec3(0, 255, 0) * 0.5f + afterRed * 0.5f;
   EXPECT_LE(Diff(At(Frame(), kCx, kCy), glm::ivec4(glm::round(afterGreen), 255)), 2);
+}
+
+// Blended items at one distance keep their submission order, however many there are, and
+// items whose transform gives no distance at all are skipped without upsetting the others.
+TEST_F(Renderer3DTest, BlendedItemsAtOneDistanceDrawInSubmissionOrder) {
+  const Mesh quad = primitives::Quad({3, 3});
+  glm::mat4 broken(1);
+  broken[0][0] = std::nanf("");  // a scale gone wrong: no distance, no drawing
+  std::vector<Material> colours;
+  for (int i = 0; i < 24; ++i) {
+    const float t = static_cast<float>(i) / 23.0f;
+    colours.push_back(Unlit({t, 1 - t, static_cast<float>(i % 2), 0.5f}, 3000));
+  }
+  std::vector<DrawItem> items;
+  glm::vec3 expected = kSky * 255.0f;
+  for (const Material& m : colours) {
+    items.push_back({&quad, glm::mat4(1), &m});
+    items.push_back({&quad, broken, &m});
+    expected = glm::vec3(m.color) * 255.0f * 0.5f + expected * 0.5f;
+  }
+  Render(items, FrontCamera());
+  EXPECT_LE(Diff(At(Frame(), kCx, kCy), glm::ivec4(glm::round(expected), 255)), 3);
+  EXPECT_EQ(r3d().LastFrameStats().itemsDrawn, 24);
 }
 
 TEST_F(Renderer3DTest, LightingFollowsTheFaceAngle) {
