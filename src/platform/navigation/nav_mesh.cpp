@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/log.h"
 #include "platform/navigation/nav_mesh_data.h"
@@ -86,6 +87,101 @@ std::optional<glm::vec3> NearestOnMesh(const dtNavMeshQuery& query, const dtQuer
   }
   if (ref) *ref = nearest.bestRef;
   return glm::vec3(nearest.best[0], nearest.best[1], nearest.best[2]);
+}
+
+namespace {
+
+// Bytes of a mesh: the agent settings, then Detour's data of the single tile.
+constexpr std::size_t kAgentBytes = sizeof(NavAgentSettings);
+
+std::size_t Aligned(std::size_t size) { return (size + 3) & ~std::size_t{3}; }
+
+// The length Detour will walk through for the counts in `h` (as dtNavMesh::addTile lays
+// the tile out), or 0 when a count is negative.
+std::size_t TileLength(const dtMeshHeader& h) {
+  if (h.vertCount < 0 || h.polyCount < 0 || h.maxLinkCount < 0 || h.detailMeshCount < 0 ||
+      h.detailVertCount < 0 || h.detailTriCount < 0 || h.bvNodeCount < 0 || h.offMeshConCount < 0)
+    return 0;
+  auto n = [](int count) { return static_cast<std::size_t>(count); };
+  return Aligned(sizeof(dtMeshHeader)) + Aligned(sizeof(float) * 3 * n(h.vertCount)) +
+         Aligned(sizeof(dtPoly) * n(h.polyCount)) + Aligned(sizeof(dtLink) * n(h.maxLinkCount)) +
+         Aligned(sizeof(dtPolyDetail) * n(h.detailMeshCount)) +
+         Aligned(sizeof(float) * 3 * n(h.detailVertCount)) + Aligned(4 * n(h.detailTriCount)) +
+         Aligned(sizeof(dtBVNode) * n(h.bvNodeCount)) +
+         Aligned(sizeof(dtOffMeshConnection) * n(h.offMeshConCount));
+}
+
+// Every index a polygon or detail mesh holds points inside the tile: queries trust them.
+bool IndicesInRange(const unsigned char* tile, const dtMeshHeader& h) {
+  const unsigned char* at = tile + Aligned(sizeof(dtMeshHeader)) +
+                            Aligned(sizeof(float) * 3 * static_cast<std::size_t>(h.vertCount));
+  const auto* polys = reinterpret_cast<const dtPoly*>(at);
+  at += Aligned(sizeof(dtPoly) * static_cast<std::size_t>(h.polyCount)) +
+        Aligned(sizeof(dtLink) * static_cast<std::size_t>(h.maxLinkCount));
+  const auto* details = reinterpret_cast<const dtPolyDetail*>(at);
+  if (h.detailMeshCount < h.polyCount) return false;
+  for (int i = 0; i < h.polyCount; ++i) {
+    const dtPoly& poly = polys[i];
+    if (poly.vertCount > DT_VERTS_PER_POLYGON) return false;
+    for (int k = 0; k < poly.vertCount; ++k)
+      if (poly.verts[k] >= h.vertCount) return false;
+    const dtPolyDetail& d = details[i];
+    if (static_cast<long>(d.vertBase) + d.vertCount > h.detailVertCount ||
+        static_cast<long>(d.triBase) + d.triCount > h.detailTriCount)
+      return false;
+  }
+  return true;
+}
+
+std::unique_ptr<NavMesh> Refuse(const std::string& why, std::string* error) {
+  if (error) *error = why;
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> NavMesh::ToBytes() const {
+  const dtNavMesh& mesh = *data_->mesh;
+  const dtMeshTile* tile = mesh.getTile(0);
+  const std::size_t tileBytes = tile && tile->data ? static_cast<std::size_t>(tile->dataSize) : 0;
+  std::vector<std::uint8_t> bytes(kAgentBytes + tileBytes);
+  std::memcpy(bytes.data(), &agent_, kAgentBytes);
+  if (tileBytes > 0) std::memcpy(bytes.data() + kAgentBytes, tile->data, tileBytes);
+  return bytes;
+}
+
+std::unique_ptr<NavMesh> NavMesh::FromBytes(std::span<const std::uint8_t> bytes,
+                                            std::string* error) {
+  if (error) error->clear();
+  if (bytes.size() < kAgentBytes + sizeof(dtMeshHeader)) return Refuse("too short", error);
+  NavAgentSettings agent;
+  std::memcpy(&agent, bytes.data(), kAgentBytes);
+  const std::span<const std::uint8_t> tile = bytes.subspan(kAgentBytes);
+  dtMeshHeader header;
+  std::memcpy(&header, tile.data(), sizeof(header));
+  if (header.magic != DT_NAVMESH_MAGIC || header.version != DT_NAVMESH_VERSION)
+    return Refuse("not a navmesh of this version", error);
+  if (TileLength(header) != tile.size() || tile.size() > static_cast<std::size_t>(INT32_MAX))
+    return Refuse("the tile's length does not match its header", error);
+
+  // Detour takes the buffer over (and frees it with dtFree).
+  auto* copy = static_cast<unsigned char*>(dtAlloc(static_cast<int>(tile.size()), DT_ALLOC_PERM));
+  if (!copy) return Refuse("out of memory", error);
+  std::memcpy(copy, tile.data(), tile.size());
+  if (!IndicesInRange(copy, header)) {
+    dtFree(copy);
+    return Refuse("an index points outside the tile", error);
+  }
+  auto data = std::make_unique<NavMeshData>();
+  data->mesh.reset(dtAllocNavMesh());
+  if (!data->mesh ||
+      dtStatusFailed(data->mesh->init(copy, static_cast<int>(tile.size()), DT_TILE_FREE_DATA))) {
+    dtFree(copy);
+    return Refuse("Detour could not take the tile", error);
+  }
+  data->filter.setIncludeFlags(kNavPolyWalk);
+  data->filter.setExcludeFlags(0);
+  return std::unique_ptr<NavMesh>(new NavMesh(std::move(data), agent));
 }
 
 NavMesh::NavMesh(std::unique_ptr<NavMeshData> data, NavAgentSettings agent)

@@ -5,8 +5,10 @@
 // NavMesh is immutable; every const query may be called from several threads at once
 // (each call borrows a search object from a small internal pool). NavCrowd is a separate,
 // single-threaded object.
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,13 @@ class NavMesh {
   // skipped with a log line rather than failing the whole build.
   static std::unique_ptr<NavMesh> Build(const NavMeshBuildInput& input,
                                         std::string* error = nullptr);
+
+  // The mesh as bytes, to keep it in a file, and back. FromBytes checks what it is given
+  // (length, Detour's magic and version, the layout its header announces) before Detour
+  // sees it, and returns null with the reason in `error` for anything it cannot take.
+  std::vector<std::uint8_t> ToBytes() const;
+  static std::unique_ptr<NavMesh> FromBytes(std::span<const std::uint8_t> bytes,
+                                            std::string* error = nullptr);
 
   ~NavMesh();
   NavMesh(const NavMesh&) = delete;

@@ -1,5 +1,6 @@
 #pragma once
 // Inside of NavMesh, shared by the .cpp files of this folder only (Detour types).
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,6 +15,10 @@ namespace tov {
 // Polygon flags we set on every walkable polygon (Recast leaves them 0 and the default
 // filter would then reject everything).
 inline constexpr unsigned short kNavPolyWalk = 0x01;
+
+// Version of what NavMesh::Build makes from an input: bump it when a change of the build
+// code changes the mesh, so meshes kept in cache files are built again.
+inline constexpr std::uint32_t kNavBuildVersion = 1;
 
 // Search nodes per query object; enough for a complete A* over a single-tile map mesh.
 inline constexpr int kNavQueryNodes = 4096;
