@@ -16,6 +16,7 @@ struct SceneState {
   std::map<std::string, SceneDefinition> definitions;
   std::string active;
   std::string requested;
+  SceneLoader requestedLoader;
   bool hasRequest = false;
   std::vector<std::shared_ptr<AsyncOperation>> loading;
 };
@@ -58,6 +59,18 @@ bool SceneManager::IsRegistered(const std::string& name) {
   return State().definitions.count(name) > 0;
 }
 
+namespace {
+
+// The heavy part of a load of `def` asked for now.
+SceneLoader BeginLoad(const SceneDefinition& def) {
+  if (!def.beginLoad) return def.prepare;
+  SceneLoader loader;
+  Guard("scene load", [&] { loader = def.beginLoad(); });
+  return loader;
+}
+
+}  // namespace
+
 const std::string& SceneManager::ActiveSceneName() { return State().active; }
 
 void SceneManager::LoadScene(const std::string& name) {
@@ -66,6 +79,7 @@ void SceneManager::LoadScene(const std::string& name) {
     return;
   }
   State().requested = name;
+  State().requestedLoader = BeginLoad(State().definitions[name]);
   State().hasRequest = true;
 }
 
@@ -87,11 +101,12 @@ void SceneManager::RunRequestedLoad() {
   if (!s.hasRequest) return;
   s.hasRequest = false;
   std::string name = s.requested;
-  const SceneDefinition& def = s.definitions[name];
+  const SceneLoader loader = std::move(s.requestedLoader);
+  s.requestedLoader = nullptr;
   std::shared_ptr<void> prepared;
-  if (def.prepare) {
+  if (loader) {
     LoadProgress progress;
-    Guard("scene preparation", [&] { prepared = def.prepare(progress); });
+    Guard("scene preparation", [&] { prepared = loader(progress); });
   }
   Activate(name, std::move(prepared));
 }
@@ -103,7 +118,7 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
     Debug::Log("Scene '" + name + "' couldn't be loaded because it has not been registered");
     return op;  // never completes, like a load that cannot start
   }
-  auto prepare = State().definitions[name].prepare;
+  SceneLoader prepare = BeginLoad(State().definitions[name]);
   AsyncOperation* raw = op.get();
   if (prepare) {
     raw->worker_ = std::thread([raw, prepare] {
@@ -141,6 +156,7 @@ void SceneManager::Reset() {
   s.loading.clear();
   s.hasRequest = false;
   s.requested.clear();
+  s.requestedLoader = nullptr;
   s.active.clear();
 }
 

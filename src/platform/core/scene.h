@@ -20,10 +20,17 @@ class LoadProgress {
   std::atomic<float> value_{0};
 };
 
+// The heavy part of one load. Runs on the loading thread for LoadSceneAsync (inline for
+// LoadScene). Must not touch objects, time or anything else of the world. Its result is
+// handed to `build`.
+using SceneLoader = std::function<std::shared_ptr<void>(LoadProgress&)>;
+
 struct SceneDefinition {
-  // Runs on the loading thread for LoadSceneAsync (inline for LoadScene). Must not touch
-  // objects, time or anything else of the world. Its result is handed to `build`.
-  std::function<std::shared_ptr<void>(LoadProgress&)> prepare;
+  // Optional, instead of `prepare`: runs on the main thread when the load is asked for
+  // (LoadScene, LoadSceneAsync) and returns that load's heavy part, holding what it needs
+  // of the world as it was then (settings the game may change while the worker runs).
+  std::function<SceneLoader()> beginLoad;
+  SceneLoader prepare;
   std::function<void(std::shared_ptr<void> prepared)> build;
 };
 

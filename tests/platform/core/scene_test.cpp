@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -98,6 +99,47 @@ TEST_F(SceneTest, AsyncLoadReportsNonDecreasingProgressAndActivatesOnce) {
   EXPECT_EQ(g_buildThread, std::this_thread::get_id());
   world.Step(5);
   EXPECT_EQ(g_builds, 1);
+}
+
+// A setting the game may change while a load is under way; the load must use the value
+// it had when the load was asked for.
+int g_setting = 0;
+
+TEST_F(SceneTest, ALoadUsesTheSettingsOfTheMomentItWasAskedFor) {
+  std::thread::id beginThread;
+  std::atomic<bool> release{false};
+  SceneDefinition settled;
+  settled.beginLoad = [&beginThread, &release] {
+    beginThread = std::this_thread::get_id();
+    const int setting = g_setting;
+    return SceneLoader([setting, &release](LoadProgress&) -> std::shared_ptr<void> {
+      while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return std::make_shared<int>(setting);
+    });
+  };
+  settled.build = [](std::shared_ptr<void> data) {
+    CreateGameObject("built with " + std::to_string(*std::static_pointer_cast<int>(data)));
+  };
+  SceneManager::Register("Settled", settled);
+
+  g_setting = 1;
+  auto op = SceneManager::LoadSceneAsync("Settled");
+  EXPECT_EQ(beginThread, std::this_thread::get_id());
+  g_setting = 2;  // changed while the worker waits
+  release = true;
+  for (int frames = 0; !op->isDone() && frames < 2000; ++frames) {
+    world.Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(op->isDone());
+  EXPECT_NE(FindAnyObject("built with 1"), nullptr);
+
+  // The same for a load at the end of the frame.
+  g_setting = 3;
+  SceneManager::LoadScene("Settled");
+  g_setting = 4;
+  world.Step();
+  EXPECT_NE(FindAnyObject("built with 3"), nullptr);
 }
 
 TEST_F(SceneTest, UnknownSceneIsLoggedAndNothingChanges) {
