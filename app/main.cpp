@@ -8,6 +8,7 @@
 #include "command_line.h"
 #include "content/level/map_validator.h"
 #include "content/scenes.h"
+#include "content/sounds/sounds.h"
 #include "driver_wiring.h"
 #include "match/enums.h"
 #include "match/game_manager.h"
@@ -92,6 +93,8 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // The sounds are synthesised on a worker from now on, off every scene load.
+  tov::sounds::MakeInBackground();
   tov::Prefs::Open(tov::Paths::InDataDir("prefs.db"));
   if (!options.drive) tov::services::StartDesktop();  // the driver installs its own doubles
   StartFirstScene(options);
@@ -111,5 +114,6 @@ int main(int argc, char** argv) {
   tov::World::Reset();
   tov::Services::Reset();
   tov::Prefs::Close();  // a normal quit saves
+  tov::sounds::StopBackgroundWork();
   return status;
 }

@@ -1,6 +1,8 @@
 #include "frontend/sound_manager.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -40,6 +42,52 @@ struct SoundStage {
   }
   ~SoundStage() { Prefs::Close(); }
 };
+
+// Every clip of the game's sound set, the music last.
+std::vector<AudioClipPtr> GameClips() {
+  std::vector<AudioClipPtr> clips;
+  for (int t = 0; t <= 11; ++t) clips.push_back(sounds::Cue(static_cast<Type>(t)));
+  clips.push_back(sounds::BackgroundTrack());
+  return clips;
+}
+
+TEST(SoundManager, TheServiceIsBuiltWithoutSynthesisingAndCuesPlayWholeBeforeTheWorker) {
+  for (const AudioClipPtr& clip : GameClips())
+    if (clip->IsReady()) GTEST_SKIP() << "an earlier test in this process made the sounds";
+  test::TestWorld world;
+  Prefs::Open(world.dataDir() + "/prefs.db");
+  GlobalValues::isMusicOn(true);
+  auto* service = sounds::CreateSoundService()->GetComponent<SoundManager>();
+  for (const AudioClipPtr& clip : GameClips()) EXPECT_FALSE(clip->IsReady()) << clip->Name();
+
+  // No worker: the cue asked for is made then, and plays for its whole length.
+  service->PlaySound(Type::Coin);
+  const AudioClipPtr coin = sounds::Cue(Type::Coin);
+  EXPECT_TRUE(coin->IsReady());
+  EXPECT_EQ(service->audioSource->clip, coin);
+  EXPECT_TRUE(service->audioSource->isPlaying());
+  world.StepSeconds(coin->Length() - 0.05);
+  EXPECT_TRUE(service->audioSource->isPlaying());
+  world.StepSeconds(0.1);
+  EXPECT_FALSE(service->audioSource->isPlaying());
+  EXPECT_FALSE(sounds::Cue(Type::Diamond)->IsReady()) << "only what was asked for";
+
+  // The worker makes the rest.
+  sounds::MakeInBackground();
+  auto allReady = [] {
+    for (const AudioClipPtr& clip : GameClips())
+      if (!clip->IsReady()) return false;
+    return true;
+  };
+  for (int i = 0; i < 2000 && !allReady(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  sounds::StopBackgroundWork();
+  for (const AudioClipPtr& clip : GameClips()) {
+    EXPECT_TRUE(clip->IsReady()) << clip->Name();
+    EXPECT_FALSE(clip->Empty()) << clip->Name();
+  }
+  Prefs::Close();
+}
 
 TEST(SoundManager, StartsTheMusicWhenSoundIsOn) {
   SoundStage stage;

@@ -1,6 +1,11 @@
 #include "content/sounds/sounds.h"
 
 #include <array>
+#include <functional>
+#include <future>
+#include <memory>
+#include <stop_token>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/synth.h"
@@ -22,11 +27,6 @@ constexpr float kMusicVolume = 0.35f;
 constexpr Envelope kPluck{0.004f, 0.08f, 0.35f, 0.06f};
 constexpr Envelope kPing{0.003f, 0.12f, 0.25f, 0.10f};
 constexpr Envelope kSoft{0.02f, 0.10f, 0.6f, 0.12f};
-
-AudioClipPtr Named(AudioClipPtr clip, const char* name) {
-  if (clip) clip->SetName(name);
-  return clip;
-}
 
 AudioClipPtr MakeGameCompletion() {
   // A rising major arpeggio that lands on a bright chord.
@@ -146,15 +146,19 @@ AudioClipPtr MakeBackgroundTrack() {
   constexpr float kBpm = 100.0f;
   const std::array<std::array<int, 3>, 4> chords{
       {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}}};
+  // The layers (and each chord of the pads) are made side by side: this is the clip a
+  // starting scene waits for when the worker has not made it yet.
   std::vector<Note> bass;
-  std::vector<AudioClipPtr> pads;
+  std::vector<std::future<AudioClipPtr>> pads;
   for (int round = 0; round < 2; ++round)
     for (const auto& c : chords) {
       const float root = NoteHz(c[0] - 24);
       bass.insert(bass.end(),
                   {{root, 1.0f}, {root * 1.5f, 1.0f}, {root, 1.0f}, {root * 1.5f, 1.0f}});
-      pads.push_back(Synth::Chord({NoteHz(c[0]), NoteHz(c[1]), NoteHz(c[2])}, 4.0f * 60.0f / kBpm,
-                                  Wave::Sine, {0.08f, 0.3f, 0.6f, 0.3f}, 0.3f));
+      pads.push_back(std::async(std::launch::async, [c] {
+        return Synth::Chord({NoteHz(c[0]), NoteHz(c[1]), NoteHz(c[2])}, 4.0f * 60.0f / kBpm,
+                            Wave::Sine, {0.08f, 0.3f, 0.6f, 0.3f}, 0.3f);
+      }));
     }
   const std::vector<Note> tune{
       {NoteHz(76), 1.0f}, {NoteHz(79), 0.5f}, {NoteHz(76), 0.5f}, {NoteHz(72), 1.0f}, {0, 1.0f},
@@ -165,38 +169,49 @@ AudioClipPtr MakeBackgroundTrack() {
       {NoteHz(76), 1.0f}, {NoteHz(74), 0.5f}, {NoteHz(72), 0.5f}, {NoteHz(69), 1.0f}, {0, 1.0f},
       {NoteHz(72), 1.0f}, {NoteHz(74), 0.5f}, {NoteHz(76), 0.5f}, {NoteHz(77), 1.0f}, {0, 1.0f},
       {NoteHz(79), 1.0f}, {NoteHz(74), 0.5f}, {NoteHz(71), 0.5f}, {NoteHz(72), 2.0f}};
-  const AudioClipPtr bassLine = Synth::Sequence(bass, kBpm, Wave::Sine, kSoft, 0.5f);
-  const AudioClipPtr padLine = Synth::Concat(pads);
+  auto bassLine = std::async(
+      std::launch::async, [&bass] { return Synth::Sequence(bass, kBpm, Wave::Sine, kSoft, 0.5f); });
   const AudioClipPtr tuneLine = Synth::Sequence(tune, kBpm, Wave::Triangle, kPluck, 0.35f);
-  return Synth::Mix({bassLine, padLine, tuneLine});
+  std::vector<AudioClipPtr> padClips;
+  for (auto& pad : pads) padClips.push_back(pad.get());
+  return Synth::Mix({bassLine.get(), Synth::Concat(padClips), tuneLine});
+}
+
+// A clip made on first use from `make`, named `name` at once.
+AudioClipPtr Later(const char* name, AudioClipPtr (*make)()) {
+  return std::make_shared<AudioClip>(
+      name, std::function<std::vector<float>()>([make] { return make()->Samples(); }),
+      Synth::kSampleRate);
 }
 
 struct Library {
   std::array<AudioClipPtr, 12> cues;  // by the value of the sound type
   AudioClipPtr music;
+  // Declared last, so it stops (and is joined) before the clips go.
+  std::jthread worker;
+
+  Library() {
+    auto put = [this](Type type, const char* name, AudioClipPtr (*make)()) {
+      cues[static_cast<std::size_t>(type)] = Later(name, make);
+    };
+    put(Type::GameCompletion, "GameCompletion", MakeGameCompletion);
+    put(Type::GameLose, "GameLose", MakeGameLose);
+    put(Type::GameplayBG, "GameplayBG", MakeGameplayBG);
+    put(Type::ButtonClick, "ButtonClick", MakeButtonClick);
+    put(Type::SpinWheel, "SpinWheel", MakeSpinWheel);
+    put(Type::Coin, "Coin", MakeCoin);
+    put(Type::MenuBg, "MenuBg", MakeMenuBg);
+    put(Type::ShapeSwitch, "ShapeSwitch", MakeShapeSwitch);
+    put(Type::Diamond, "Diamond", MakeDiamond);
+    put(Type::StopEnemies, "StopEnemies", MakeStopEnemies);
+    put(Type::SlowEnemies, "SlowEnemies", MakeSlowEnemies);
+    put(Type::FastPlayer, "FastPlayer", MakeFastPlayer);
+    music = Later("Background Music", MakeBackgroundTrack);
+  }
 };
 
-const Library& Clips() {
-  static const Library library = [] {
-    Library l;
-    auto put = [&l](Type type, AudioClipPtr clip, const char* name) {
-      l.cues[static_cast<std::size_t>(type)] = Named(std::move(clip), name);
-    };
-    put(Type::GameCompletion, MakeGameCompletion(), "GameCompletion");
-    put(Type::GameLose, MakeGameLose(), "GameLose");
-    put(Type::GameplayBG, MakeGameplayBG(), "GameplayBG");
-    put(Type::ButtonClick, MakeButtonClick(), "ButtonClick");
-    put(Type::SpinWheel, MakeSpinWheel(), "SpinWheel");
-    put(Type::Coin, MakeCoin(), "Coin");
-    put(Type::MenuBg, MakeMenuBg(), "MenuBg");
-    put(Type::ShapeSwitch, MakeShapeSwitch(), "ShapeSwitch");
-    put(Type::Diamond, MakeDiamond(), "Diamond");
-    put(Type::StopEnemies, MakeStopEnemies(), "StopEnemies");
-    put(Type::SlowEnemies, MakeSlowEnemies(), "SlowEnemies");
-    put(Type::FastPlayer, MakeFastPlayer(), "FastPlayer");
-    l.music = Named(MakeBackgroundTrack(), "Background Music");
-    return l;
-  }();
+Library& Clips() {
+  static Library library;
   return library;
 }
 
@@ -210,7 +225,30 @@ AudioClipPtr Cue(SoundManager::SoundType type) {
 
 AudioClipPtr BackgroundTrack() { return Clips().music; }
 
-void Prepare() { Clips(); }
+void MakeInBackground() {
+  Library& library = Clips();
+  if (library.worker.joinable()) return;
+  library.worker = std::jthread([&library](std::stop_token stop) {
+    try {
+      // The music first: the sound service starts it as soon as a scene with it starts.
+      library.music->Make();
+      for (const AudioClipPtr& cue : library.cues) {
+        if (stop.stop_requested()) return;
+        cue->Make();
+      }
+    } catch (const std::exception& e) {
+      // What is left is made when it is first played.
+      Debug::Log(std::string("Sounds: the worker stopped: ") + e.what());
+    }
+  });
+}
+
+void StopBackgroundWork() {
+  Library& library = Clips();
+  if (!library.worker.joinable()) return;
+  library.worker.request_stop();
+  library.worker.join();
+}
 
 void AssignClips(SoundManager& service) {
   service.gameCompletion = Cue(Type::GameCompletion);

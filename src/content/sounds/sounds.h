@@ -1,6 +1,9 @@
 #pragma once
-// The game's sounds, synthesised once and shared: one short cue per sound type and the
-// looping background track.
+// The game's sounds, synthesised once per run and shared: one short cue per sound type and
+// the looping background track. The clips exist at once and make their samples on first
+// use (deferred clips), so building the sound service costs nothing; MakeInBackground
+// makes them all ahead on a worker, and a clip played before the worker reached it is made
+// (or waited for) right then.
 #include "frontend/sound_manager.h"
 #include "platform/audio/audio_clip.h"
 
@@ -11,9 +14,11 @@ AudioClipPtr Cue(SoundManager::SoundType type);
 // About 19 seconds, made to loop without a seam.
 AudioClipPtr BackgroundTrack();
 
-// Synthesises every clip now (about a tenth of a second, once per run). Safe on any thread,
-// so a scene's loading thread can take the cost off the first scene build.
-void Prepare();
+// Starts the worker that synthesises every clip (about a tenth of a second of work, the
+// music first). Called once at launch; a second call does nothing. StopBackgroundWork
+// ends it (after the clip it is making) and waits for it; the program calls it at exit.
+void MakeInBackground();
+void StopBackgroundWork();
 
 // Fills every clip field of the service.
 void AssignClips(SoundManager& service);
