@@ -178,9 +178,10 @@ std::vector<MapObstacle> MapObstacles(const MapData& map) {
   return out;
 }
 
-NavMeshBuildInput BuildNavInput(const MapData& map) {
+NavMeshBuildInput BuildNavInput(const MapData& map, NavFloors floors) {
   NavMeshBuildInput input;
   for (const FloorDesc& f : map.floors) {
+    if (!f.navmesh && floors == NavFloors::PlayArea) continue;
     const glm::vec2 c = (f.min + f.max) * 0.5f;
     const glm::vec2 h = (f.max - f.min) * 0.5f;
     input.floors.push_back(NavTriangleMesh::Quad({c.x, f.y, c.y}, h.x, h.y));

@@ -39,7 +39,10 @@ struct MapObstacle {
   float top = 0.0f;
 };
 std::vector<MapObstacle> MapObstacles(const MapData& map);
-NavMeshBuildInput BuildNavInput(const MapData& map);
+// Which floors go into the navmesh input: the play area (floors not marked `"navmesh":
+// false`, what the game walks on), or all of them (for checks that the rest is out of reach).
+enum class NavFloors { PlayArea, All };
+NavMeshBuildInput BuildNavInput(const MapData& map, NavFloors floors = NavFloors::PlayArea);
 
 struct PreparedLevel {
   MapData map;

@@ -36,6 +36,9 @@ struct FloorDesc {
   FloorPattern pattern = FloorPattern::None;
   glm::vec3 patternColor{1.0f};
   float cell = 2.0f;  // pattern cell (checker) or stripe width, > 0
+  // False for ground nobody can reach (outside the play area): drawn and solid, but left
+  // out of the navmesh, which then costs only the play area to build.
+  bool navmesh = true;
 };
 
 // A solid upright box. Files give either a segment (from, to, thickness) or a box

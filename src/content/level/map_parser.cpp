@@ -92,6 +92,16 @@ class Reader {
     }
   }
 
+  // An optional true or false under `key`; `out` keeps its default when it is absent.
+  void Flag(const Json& object, std::string_view key, const std::string& path, bool* out) {
+    const Json* v = Get(object, key);
+    if (!v) return;
+    if (v->is_boolean())
+      *out = v->get<bool>();
+    else
+      Error(Field(path, key), "expected true or false");
+  }
+
   template <int N>
   bool Vector(const Json& v, const std::string& path, glm::vec<N, float>* out) {
     const char* shape = N == 2 ? "expected [x, z] (2 numbers)" : "expected [x, y, z] (3 numbers)";
@@ -210,7 +220,8 @@ bool Rect(Reader& r, const Json& object, const std::string& path, glm::vec2* min
 
 void ReadFloor(Reader& r, const Json& j, const std::string& path, std::size_t index,
                const MapData& map, FloorDesc* f) {
-  if (!r.Object(j, path, {"name", "min", "max", "y", "color", "pattern", "patternColor", "cell"}))
+  if (!r.Object(j, path,
+                {"name", "min", "max", "y", "color", "pattern", "patternColor", "cell", "navmesh"}))
     return;
   f->name = "Floor " + std::to_string(index);
   if (const Json* v = r.Get(j, "name")) r.String(*v, Field(path, "name"), &f->name);
@@ -237,6 +248,7 @@ void ReadFloor(Reader& r, const Json& j, const std::string& path, std::size_t in
   if (const Json* v = r.Get(j, "patternColor"))
     r.Color(*v, Field(path, "patternColor"), &f->patternColor, &map.palette);
   r.Positive(j, "cell", path, &f->cell);
+  r.Flag(j, "navmesh", path, &f->navmesh);
 }
 
 void ReadWall(Reader& r, const Json& j, const std::string& path, const MapData& map, WallDesc* w) {
@@ -357,12 +369,7 @@ void ReadDecor(Reader& r, const Json& j, const std::string& path, const MapData&
   d->accent = d->color;
   if (const Json* v = r.Get(j, "accent"))
     r.Color(*v, Field(path, "accent"), &d->accent, &map.palette);
-  if (const Json* v = r.Get(j, "collider")) {
-    if (v->is_boolean())
-      d->collider = v->get<bool>();
-    else
-      r.Error(Field(path, "collider"), "expected true or false");
-  }
+  r.Flag(j, "collider", path, &d->collider);
 }
 
 void ReadPoints(Reader& r, const Json& j, std::string_view key, std::size_t most,

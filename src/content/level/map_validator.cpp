@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <set>
 
 #include "content/level/level_builder.h"
@@ -242,6 +244,33 @@ void CheckNavigation(const MapData& map, const NavMesh& nav, std::vector<std::st
   }
 }
 
+// Ground left out of the navmesh must be out of reach: on a mesh of every floor, no spot of
+// such a floor (probed every few units) can be walked to from the player start.
+void CheckOffMeshFloors(const MapData& map, std::vector<std::string>& out) {
+  constexpr float kProbe = 3.0f;
+  if (std::all_of(map.floors.begin(), map.floors.end(),
+                  [](const FloorDesc& f) { return f.navmesh; }))
+    return;
+  const std::unique_ptr<NavMesh> all = NavMesh::Build(BuildNavInput(map, NavFloors::All));
+  if (!all) return;  // the play area's own mesh reports why a build fails
+  const glm::vec3 start = map.playerStart.position;
+  for (std::size_t i = 0; i < map.floors.size(); ++i) {
+    const FloorDesc& f = map.floors[i];
+    if (f.navmesh) continue;
+    std::optional<glm::vec3> reached;
+    for (float x = f.min.x + kProbe * 0.5f; x < f.max.x && !reached; x += kProbe) {
+      for (float z = f.min.y + kProbe * 0.5f; z < f.max.y && !reached; z += kProbe) {
+        const std::optional<glm::vec3> spot = all->SamplePosition({x, f.y, z}, kMaxOffMesh);
+        if (spot && all->IsReachable(start, *spot)) reached = spot;
+      }
+    }
+    if (reached)
+      out.push_back("floors[" + std::to_string(i) + "] (" + f.name +
+                    "): left out of the navmesh, but " + Fmt(*reached) +
+                    " on it can be reached from the player start");
+  }
+}
+
 void CheckStart(const MapData& map, std::vector<std::string>& out) {
   for (std::size_t i = 0; i < map.enemyPoints.size(); ++i) {
     if (map.enemyPoints[i].route.empty()) continue;
@@ -327,10 +356,12 @@ std::vector<std::string> CheckMap(const MapData& map, const NavMesh* navMesh) {
   CheckClear(map, out);
   CheckStart(map, out);
   CheckDoorways(map, out);
-  if (navMesh)
+  if (navMesh) {
     CheckNavigation(map, *navMesh, out);
-  else
+    CheckOffMeshFloors(map, out);
+  } else {
     out.push_back("navmesh: none was built for the map");
+  }
   return out;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Checks that a map is playable: well-formed, enough points and props, every point on the
 // walkable area, reachable from the player start and clear of solids, every patrol route
-// walkable, doorways wide enough. Pure: any thread, logs nothing.
+// walkable, doorways wide enough, ground left out of the navmesh out of reach. Pure: any
+// thread, logs nothing.
 #include <string>
 #include <string_view>
 #include <vector>

@@ -103,6 +103,17 @@ TEST(MapValidator, BrokenMapsAreRejectedWithTheirMessage) {
       {"narrow doorway",
        [](json& m) { m["walls"][4]["to"] = V2(0, 0.6f); },
        {"walls[4] and walls[5]: doorway only 0.75 wide (at least 2.00 needed)"}},
+      {"navmesh flag that is not a boolean",
+       [](json& m) { m["floors"][0]["navmesh"] = "no"; },
+       {"floors[0].navmesh: expected true or false"}},
+      {"ground left out of the navmesh with a way onto it",
+       [](json& m) {
+         m["bounds"]["max"] = V2(25, 15);
+         m["floors"].push_back(
+             {{"name", "Yard"}, {"min", V2(15, -15)}, {"max", V2(25, 15)}, {"navmesh", false}});
+         m["walls"][1] = {{"from", V2(15, -15)}, {"to", V2(15, -4)}};  // a 5-wide gap at z 1
+       },
+       {"floors[1] (Yard): left out of the navmesh, but"}},
       {"player start on a route's first waypoint",
        [](json& m) { m["playerStart"]["position"] = V3(-12, 0, -13.5f); },
        {"playerStart.position: only 1.00 from the first waypoint of enemyPoints[0]"}},
@@ -116,6 +127,15 @@ TEST(MapValidator, BrokenMapsAreRejectedWithTheirMessage) {
     for (const std::string& e : c.expected)
       EXPECT_TRUE(Mentions(problems, e)) << e << "\ngot:\n" << Joined(problems);
   }
+}
+
+TEST(MapValidator, GroundBehindTheOuterWallsMayBeLeftOutOfTheNavmesh) {
+  json map = FixtureMap();
+  map["bounds"]["max"] = V2(25, 15);
+  map["floors"].push_back(
+      {{"name", "Yard"}, {"min", V2(15, -15)}, {"max", V2(25, 15)}, {"navmesh", false}});
+  const std::vector<std::string> problems = ValidateMapText(map.dump());
+  EXPECT_TRUE(problems.empty()) << Joined(problems);
 }
 
 TEST(MapValidator, MalformedJsonNamesLineAndColumn) {

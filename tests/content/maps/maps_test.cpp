@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,7 +108,10 @@ TEST_P(ShippedMap, TheOutlineCannotBeLeftNorJumped) {
   for (std::size_t i = 0; i < map().walls.size(); ++i) {
     EXPECT_GT(map().walls[i].size.y, kJumpHeight + 0.2f) << "walls[" << i << "]";
   }
-  // Nothing along the outer edge of the map can be walked to from the start.
+  // Nothing along the outer edge of the map can be walked to from the start, on a navmesh
+  // of every floor (the game's own leaves the ground outside the walls out).
+  const std::unique_ptr<NavMesh> all = NavMesh::Build(BuildNavInput(map(), NavFloors::All));
+  ASSERT_TRUE(all);
   const glm::vec3 start = map().playerStart.position;
   int edgeSpots = 0;
   const MapBounds& b = map().bounds;
@@ -116,10 +120,10 @@ TEST_P(ShippedMap, TheOutlineCannotBeLeftNorJumped) {
     for (const glm::vec2 xz :
          {glm::vec2(along.x, b.min.y + 0.8f), glm::vec2(along.x, b.max.y - 0.8f),
           glm::vec2(b.min.x + 0.8f, along.y), glm::vec2(b.max.x - 0.8f, along.y)}) {
-      const auto on = nav().SamplePosition({xz.x, start.y, xz.y}, 0.5f);
+      const auto on = all->SamplePosition({xz.x, start.y, xz.y}, 0.5f);
       if (!on) continue;
       ++edgeSpots;
-      EXPECT_FALSE(nav().IsReachable(start, *on)) << "(" << xz.x << ", " << xz.y << ")";
+      EXPECT_FALSE(all->IsReachable(start, *on)) << "(" << xz.x << ", " << xz.y << ")";
     }
   }
   EXPECT_GT(edgeSpots, 0) << "the ground reaches the map's edge, so the view never ends in sky";
