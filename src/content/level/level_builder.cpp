@@ -11,7 +11,8 @@
 #include "platform/core/layers.h"
 #include "platform/core/scene.h"
 #include "platform/geometry/primitives.h"
-#include "platform/navigation/navigation.h"
+#include "platform/navigation/nav_mesh_cache.h"
+#include "platform/navigation/nav_mesh_surface.h"
 #include "platform/navigation/waypoint_group.h"
 #include "platform/physics/collider.h"
 #include "platform/render/components.h"
@@ -190,11 +191,14 @@ NavMeshBuildInput BuildNavInput(const MapData& map, NavFloors floors) {
   return input;
 }
 
-PrepareResult PrepareLevel(MapData map, LoadProgress* progress) {
+PrepareResult PrepareLevel(MapData map, LoadProgress* progress, const std::string& navCacheFile) {
   PrepareResult result;
   auto level = std::make_shared<PreparedLevel>();
   std::string error;
-  std::unique_ptr<NavMesh> nav = NavMesh::Build(BuildNavInput(map), &error);
+  const NavMeshBuildInput input = BuildNavInput(map);
+  std::unique_ptr<NavMesh> nav = navCacheFile.empty()
+                                     ? NavMesh::Build(input, &error)
+                                     : BuildNavMeshCached(input, navCacheFile, &error);
   if (!nav) {
     result.errors.push_back("the navmesh could not be built: " + error);
     return result;
@@ -224,7 +228,8 @@ PrepareResult PrepareLevel(MapData map, LoadProgress* progress) {
   return result;
 }
 
-PrepareResult PrepareLevelFile(const std::string& path, LoadProgress* progress) {
+PrepareResult PrepareLevelFile(const std::string& path, LoadProgress* progress,
+                               const std::string& navCacheFile) {
   MapParseResult parsed = LoadMapFile(path);
   if (!parsed.ok()) {
     PrepareResult result;
@@ -232,7 +237,7 @@ PrepareResult PrepareLevelFile(const std::string& path, LoadProgress* progress) 
     return result;
   }
   if (progress) progress->Report(0.2f);
-  return PrepareLevel(std::move(*parsed.map), progress);
+  return PrepareLevel(std::move(*parsed.map), progress, navCacheFile);
 }
 
 void FillLevel(GameObject& root, const PreparedLevel& level) {
@@ -315,7 +320,7 @@ void FillLevel(GameObject& root, const PreparedLevel& level) {
   start->transform()->localPosition(map.playerStart.position);
   start->transform()->localRotation(Yaw(map.playerStart.yaw));
 
-  Navigation::SetActiveMesh(level.navMesh);
+  root.AddComponent<NavMeshSurface>()->navMesh = level.navMesh;
 }
 
 GameObject* BuildLevel(const PreparedLevel& level, Transform* parent) {

@@ -61,14 +61,18 @@ struct PrepareResult {
   std::vector<std::string> errors;
 };
 
-// Pure; any thread. Meshes and navmesh from parsed data.
-PrepareResult PrepareLevel(MapData map, LoadProgress* progress = nullptr);
+// Any thread. Meshes and navmesh from parsed data. With a `navCacheFile` the navmesh is
+// read from that file when it holds this map's mesh, else built and kept there
+// (BuildNavMeshCached); without one it is built.
+PrepareResult PrepareLevel(MapData map, LoadProgress* progress = nullptr,
+                           const std::string& navCacheFile = {});
 // Reads, parses and prepares a file (parse errors come back as they are).
-PrepareResult PrepareLevelFile(const std::string& path, LoadProgress* progress = nullptr);
+PrepareResult PrepareLevelFile(const std::string& path, LoadProgress* progress = nullptr,
+                               const std::string& navCacheFile = {});
 
-// Main thread. Fills `root` with the level tree and makes the level's navmesh the active
-// one. Call inside a ConstructionScope (Instantiate opens one) so components wake once the
-// tree is complete.
+// Main thread. Fills `root` with the level tree; a NavMeshSurface on `root` makes the
+// level's navmesh the active one while the level lives. Call inside a ConstructionScope
+// (Instantiate opens one) so components wake once the tree is complete.
 void FillLevel(GameObject& root, const PreparedLevel& level);
 // A new root named after the map, filled.
 GameObject* BuildLevel(const PreparedLevel& level, Transform* parent = nullptr);

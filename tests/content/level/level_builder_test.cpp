@@ -8,6 +8,7 @@
 #include "content/level/map_fixture.h"
 #include "content/level/map_parser.h"
 #include "platform/core/layers.h"
+#include "platform/navigation/nav_mesh_surface.h"
 #include "platform/navigation/navigation.h"
 #include "platform/navigation/waypoint_group.h"
 #include "platform/physics/collider.h"
@@ -144,6 +145,44 @@ TEST_F(LevelBuilder, PropsAreObstaclesOnTheNavmesh) {
   auto nearest = level->navMesh->SamplePosition({10, 0, -10}, 3.0f);
   ASSERT_TRUE(nearest);
   EXPECT_GT(glm::length(*nearest - glm::vec3(10, 0, -10)), 0.3f);
+}
+
+TEST_F(LevelBuilder, TheNavmeshIsActiveWhileTheLevelLives) {
+  auto level = PrepareFixture();
+  ASSERT_TRUE(level);
+  GameObject* root = BuildLevel(*level);
+  ASSERT_NE(root->GetComponent<NavMeshSurface>(), nullptr);
+  EXPECT_EQ(Navigation::ActiveMesh(), level->navMesh);
+  world.Step();
+  EXPECT_EQ(Navigation::ActiveMesh(), level->navMesh);
+  Destroy(root);
+  world.Step();
+  EXPECT_EQ(Navigation::ActiveMesh(), nullptr);
+}
+
+TEST_F(LevelBuilder, GroundLeftOutOfTheNavmeshIsDrawnAndSolidButNotWalkable) {
+  nlohmann::json file = test::FixtureMap();
+  file["bounds"]["max"] = test::V2(25, 15);
+  file["floors"].push_back({{"name", "Outside"},
+                            {"min", test::V2(15, -15)},
+                            {"max", test::V2(25, 15)},
+                            {"navmesh", false}});
+  MapParseResult parsed = ParseMap(file.dump());
+  ASSERT_TRUE(parsed.ok()) << parsed.errors.front();
+  EXPECT_EQ(BuildNavInput(*parsed.map).floors.size(), 1u);
+  EXPECT_EQ(BuildNavInput(*parsed.map, NavFloors::All).floors.size(), 2u);
+  PrepareResult prepared = PrepareLevel(std::move(*parsed.map));
+  ASSERT_TRUE(prepared.level);
+  GameObject* root = BuildLevel(*prepared.level);
+  world.Step();
+  Transform* outside = root->transform()->Find("Floors/Outside");
+  ASSERT_NE(outside, nullptr);
+  EXPECT_NE(outside->gameObject()->GetComponent<MeshRenderer>(), nullptr);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({20, 5, 0}, {0, -1, 0}, &hit));
+  EXPECT_NEAR(hit.point.y, 0.0f, 1e-3f);
+  EXPECT_FALSE(prepared.level->navMesh->SamplePosition({20, 0, 0}, 1.0f));
+  EXPECT_TRUE(prepared.level->navMesh->SamplePosition({-10, 0, -2}, 1.0f));
 }
 
 TEST(LevelPrepare, FileErrorsComeBackAsTheParsersMessages) {
