@@ -21,7 +21,7 @@ std::optional<E> Parse(const std::array<std::string_view, N>& names, std::string
 
 constexpr std::array<std::string_view, 4> kGameState{"Home", "MapSelection", "ModeSelection",
                                                      "Gameplay"};
-constexpr std::array<std::string_view, 3> kMaps{"Mall", "Home", "PlayGround"};
+constexpr std::array<std::string_view, kMapsCount> kMaps{"Mall", "Home", "PlayGround"};
 constexpr std::array<std::string_view, 4> kGameMode{"Hide", "Seek", "CoinCollection",
                                                     "DiamondCollection"};
 constexpr std::array<std::string_view, 3> kDifficulty{"Easy", "Medium", "Hard"};

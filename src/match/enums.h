@@ -19,6 +19,9 @@ enum class SpawnOptions : int { Agent = 0, Coin = 1, Diamond = 2 };
 enum class EnemyState : int { Idle = 0, Marching = 1, Chasing = 2, Dead = 3, Dance = 4 };
 enum class Rewards : int { IncreaseSpeed = 0, DecreaseEnemySpeed = 1, StopEnemies = 2 };
 
+// How many values Maps has (a list indexed by map has this many slots).
+inline constexpr int kMapsCount = static_cast<int>(Maps::PlayGround) + 1;
+
 std::string NameOf(GameState value);
 std::string NameOf(Maps value);
 std::string NameOf(GameMode value);

@@ -1,6 +1,7 @@
 // A whole match through the automation driver, as a tester would play it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "content/gameplay/gameplay_scene.h"
@@ -12,6 +13,7 @@
 #include "match/mode_manager.h"
 #include "platform/automation/driver.h"
 #include "platform/core/engine.h"
+#include "platform/navigation/navigation.h"
 #include "platform/prefs/prefs.h"
 #include "platform/services/services.h"
 #include "gameplay_drive.h"
@@ -150,6 +152,33 @@ TEST_F(GameplayDrive, PlayPauseEndOnTimeRestartAndGoHome) {
   EXPECT_TRUE(Click({{"name", "Seek"}}));
   for (int i = 0; i < 600 && Scene() != "Gameplay"; ++i) Step(1);
   EXPECT_EQ(Scene(), "Gameplay");
+}
+
+// The level's navmesh is built once and kept in the data folder; it is the active mesh while
+// the level lives, and a kept copy that was damaged is ignored and built again.
+TEST_F(GameplayDrive, TheLevelsNavmeshIsKeptAndLivesWithTheLevel) {
+  const std::string kept = world.dataDir() + "/navmesh/Mall.navmesh";
+  SceneManager::LoadScene("Gameplay");
+  Step(1);
+  ASSERT_EQ(Scene(), "Gameplay");
+  ASSERT_TRUE(std::filesystem::exists(kept));
+  const auto size = std::filesystem::file_size(kept);
+  const Json surface = Find("Mall")["NavMeshSurface"];
+  EXPECT_EQ(surface["active"], true) << surface.dump();
+  const int polygons = surface["polygons"].get<int>();
+  EXPECT_GT(polygons, 100);
+
+  SceneManager::LoadScene(std::string(content::kHomeScene));
+  Step(1);
+  EXPECT_EQ(Navigation::ActiveMesh(), nullptr) << "the mesh went with its level";
+
+  std::filesystem::resize_file(kept, size / 3);
+  Debug::ClearBuffer();
+  SceneManager::LoadScene("Gameplay");
+  Step(1);
+  EXPECT_TRUE(Debug::Contains("Mall.navmesh is damaged"));
+  EXPECT_EQ(Find("Mall")["NavMeshSurface"]["polygons"], polygons);
+  EXPECT_EQ(std::filesystem::file_size(kept), size);
 }
 
 // A level that yields no goal plays on the scene's own records: nothing to collect counts

@@ -1,10 +1,9 @@
 #include "content/gameplay/gameplay_scene.h"
 
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "content/level/level_builder.h"
 #include "content/level/map_parser.h"
@@ -127,63 +126,58 @@ void SceneObjectives(GameManager& manager) {
   manager.agentObjective = Objective{0, 0};
 }
 
-// Prepared levels by map, kept for the whole run: a restart does not parse the map and
-// build its navmesh again. Filled on the loading thread, read on the main thread.
-std::mutex preparedMutex;
-std::map<Maps, std::shared_ptr<const level::PreparedLevel>> preparedLevels;
-std::vector<std::string> preparationErrors;  // logged by the next build
+// What the loading thread hands to the scene build: the map asked for and its prepared
+// level (null when the map could not be prepared; `errors` then says why).
+struct LoadedLevel {
+  Maps map = Maps::Home;
+  std::shared_ptr<const level::PreparedLevel> level;
+  std::vector<std::string> errors;
+};
 
-void PrepareSelectedLevel(LoadProgress* progress) {
-  const Maps map = GameManager::selectedMap;
-  {
-    std::lock_guard lock(preparedMutex);
-    if (preparedLevels.count(map)) return;
-  }
-  level::PrepareResult result = level::PrepareLevelFile(level::LevelPath(NameOf(map)), progress);
-  std::lock_guard lock(preparedMutex);
+// Where a map's navmesh is kept between runs.
+std::string NavCacheFile(Maps map) {
+  return Paths::InDataDir("navmesh/" + NameOf(map) + ".navmesh");
+}
+
+// Loading thread. Everything it needs was taken on the main thread.
+std::shared_ptr<LoadedLevel> LoadLevel(Maps map, const std::string& navCacheFile,
+                                       LoadProgress& progress) {
+  auto loaded = std::make_shared<LoadedLevel>();
+  loaded->map = map;
+  level::PrepareResult result =
+      level::PrepareLevelFile(level::LevelPath(NameOf(map)), &progress, navCacheFile);
+  loaded->level = std::move(result.level);
+  for (std::string& error : result.errors)
+    loaded->errors.push_back("Level " + NameOf(map) + ": " + std::move(error));
+  return loaded;
+}
+
+// One slot per map, indexed by Maps; only the loaded map has a template.
+std::vector<Prefab> LevelTemplates(const LoadedLevel& loaded) {
+  std::vector<Prefab> templates(kMapsCount);
+  const int index = ToInt(loaded.map);
   // A map that cannot be prepared leaves no template.
-  if (!result.level) {
-    for (std::string& error : result.errors)
-      preparationErrors.push_back("Level " + NameOf(map) + ": " + std::move(error));
-    return;
-  }
-  preparedLevels[map] = std::move(result.level);
-}
-
-// The player's start and the wall materials of a prepared map (the origin without one).
-player::PlayerSetup PlayerSetupOf(Maps map) {
-  player::PlayerSetup setup;
-  std::lock_guard lock(preparedMutex);
-  const auto found = preparedLevels.find(map);
-  if (found == preparedLevels.end()) return setup;
-  setup.feet = found->second->map.playerStart.position;
-  setup.yaw = found->second->map.playerStart.yaw;
-  setup.wallMaterials = {found->second->wallMaterial};
-  return setup;
-}
-
-// One template per map, indexed by Maps; a map that has not been prepared has none.
-std::vector<Prefab> LevelTemplates() {
-  std::vector<Prefab> templates(3);
-  std::lock_guard lock(preparedMutex);
-  for (const auto& [map, prepared] : preparedLevels) {
-    const int index = ToInt(map);
-    if (index < 0 || index >= static_cast<int>(templates.size())) continue;
+  if (loaded.level && index >= 0 && index < kMapsCount) {
     // Each copy of the level carries its own spawn point registry.
-    templates[index] = templates::WithSpawnPoints(level::LevelPrefab(prepared));
+    templates[index] = templates::WithSpawnPoints(level::LevelPrefab(loaded.level));
   }
   return templates;
 }
 
-}  // namespace
+// The player's start and the wall materials of the loaded map (the origin without one).
+player::PlayerSetup PlayerSetupOf(const LoadedLevel& loaded) {
+  player::PlayerSetup setup;
+  if (!loaded.level) return setup;
+  setup.feet = loaded.level->map.playerStart.position;
+  setup.yaw = loaded.level->map.playerStart.yaw;
+  setup.wallMaterials = {loaded.level->wallMaterial};
+  return setup;
+}
 
-void BuildGameplayScene() {
-  {
-    std::lock_guard lock(preparedMutex);
-    for (const std::string& error : preparationErrors) Debug::Log(error);
-    preparationErrors.clear();
-  }
-  player::PlayerSetup playerSetup = PlayerSetupOf(GameManager::selectedMap);
+// Builds the scene's objects into the world around the loaded level.
+void BuildGameplayScene(const LoadedLevel& loaded) {
+  for (const std::string& error : loaded.errors) Debug::Log(error);
+  player::PlayerSetup playerSetup = PlayerSetupOf(loaded);
   playerSetup.camera = BuildWorldView(playerSetup.feet);
   // Kept from the first load on; the copy each later load brings removes itself.
   sounds::CreateSoundService();
@@ -197,7 +191,7 @@ void BuildGameplayScene() {
   // match set-up reads them.
   GameObject* managerObject = CreateGameObject("GameManager");
   auto* manager = managerObject->AddComponent<GameManager>();
-  manager->levelsPrefab = LevelTemplates();
+  manager->levelsPrefab = LevelTemplates(loaded);
   SceneObjectives(*manager);
 
   // In-match interface.
@@ -300,18 +294,26 @@ void BuildGameplayScene() {
   setUp->gameManager = manager;
 }
 
+}  // namespace
+
 void RegisterGameplayScene() {
   SceneDefinition definition;
-  // The map file is parsed and its navmesh built here, on the loading thread when the
-  // scene loads in the background.
-  definition.prepare = [](LoadProgress& progress) -> std::shared_ptr<void> {
-    sounds::Prepare();
-    templates::CoinFlipFrames();
-    templates::DiamondFlipFrames();
-    PrepareSelectedLevel(&progress);
-    return nullptr;
+  // The map is the one chosen when the load is asked for. Its file is parsed, its meshes
+  // (and the pickups' flip frames) made and its navmesh read (or built and kept) on the
+  // loading thread when the scene loads in the background.
+  definition.beginLoad = [] {
+    const Maps map = GameManager::selectedMap;
+    return SceneLoader([map, navCacheFile = NavCacheFile(map)](LoadProgress& progress) {
+      templates::CoinFlipFrames();
+      templates::DiamondFlipFrames();
+      return std::shared_ptr<void>(LoadLevel(map, navCacheFile, progress));
+    });
   };
-  definition.build = [](std::shared_ptr<void>) { BuildGameplayScene(); };
+  definition.build = [](std::shared_ptr<void> prepared) {
+    const auto loaded = std::static_pointer_cast<LoadedLevel>(prepared);
+    // A load whose heavy part failed still builds the scene, without a level.
+    BuildGameplayScene(loaded ? *loaded : LoadedLevel{GameManager::selectedMap, nullptr, {}});
+  };
   SceneManager::Register(std::string(kGameplayScene), std::move(definition));
 }
 

@@ -12,7 +12,4 @@ inline constexpr std::string_view kHomeScene = "Home Scene";
 // Registers "Gameplay" with the scene manager (again replaces the earlier definition).
 void RegisterGameplayScene();
 
-// Builds the gameplay scene's objects into the world (what the registered scene runs).
-void BuildGameplayScene();
-
 }  // namespace tov::content
