@@ -180,7 +180,7 @@ TEST_F(NavMeshCacheTest, AFileThatCannotBeWrittenStillGivesTheMesh) {
   const std::unique_ptr<NavMesh> mesh = Load(&source, input);
   EXPECT_EQ(source, NavCacheSource::Built);
   ASSERT_TRUE(mesh);
-  EXPECT_TRUE(Debug::Contains("could not write the cache file"));
+  EXPECT_TRUE(Debug::Contains("Could not write the file"));
   EXPECT_EQ(LoadSource(input), NavCacheSource::Built);
 }
 
