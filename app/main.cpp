@@ -93,8 +93,9 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // The sounds are synthesised on a worker from now on, off every scene load.
-  tov::sounds::MakeInBackground();
+  // The sounds are synthesised on a worker from now on, off every scene load; the music
+  // (most of the work) is kept in the data folder for the next run.
+  tov::sounds::MakeInBackground(tov::Paths::InDataDir("sounds/music.kept"));
   tov::Prefs::Open(tov::Paths::InDataDir("prefs.db"));
   if (!options.drive) tov::services::StartDesktop();  // the driver installs its own doubles
   StartFirstScene(options);

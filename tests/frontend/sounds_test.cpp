@@ -1,16 +1,24 @@
 #include "content/sounds/sounds.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <filesystem>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/audio/synth.h"
+#include "platform/core/keyed_file.h"
+#include "platform/core/log.h"
+#include "support/test_world.h"
 
 namespace tov {
 namespace {
 
+using sounds::BackgroundTrackSamples;
 using Type = SoundManager::SoundType;
 
 float EdgeLevel(const AudioClip& clip) {
@@ -50,6 +58,43 @@ TEST(Sounds, AssignClipsFillsEveryCueField) {
                                  service.menuBg,         service.shapeSwitch, service.diamond,
                                  service.stopEnemies,    service.slowEnemies, service.fastPlayer};
   for (int t = 0; t <= 11; ++t) EXPECT_EQ(fields[t], sounds::Cue(static_cast<Type>(t))) << t;
+}
+
+// The file's identity: a file written anew (renamed over the old one) has another.
+ino_t Inode(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST(Sounds, TheMusicIsKeptForTheNextRunAndMadeAgainWhenTheCopyIsNotIt) {
+  test::TestWorld world;
+  const std::string kept = world.dataDir() + "/sounds/music.kept";
+  const std::vector<float> made = BackgroundTrackSamples("");
+  ASSERT_GT(made.size(), 44100u * 8);
+
+  // First run: made and kept.
+  EXPECT_EQ(BackgroundTrackSamples(kept), made);
+  ASSERT_TRUE(std::filesystem::exists(kept));
+  const auto size = std::filesystem::file_size(kept);
+  EXPECT_GE(size, made.size() * sizeof(float));
+
+  // Next run: read back, the file left as it is.
+  const ino_t first = Inode(kept);
+  EXPECT_EQ(BackgroundTrackSamples(kept), made);
+  EXPECT_EQ(Inode(kept), first);
+
+  // A copy cut short: logged, made again and kept whole.
+  std::filesystem::resize_file(kept, size / 2);
+  Debug::ClearBuffer();
+  EXPECT_EQ(BackgroundTrackSamples(kept), made);
+  EXPECT_TRUE(Debug::Contains("music.kept is damaged"));
+  EXPECT_EQ(std::filesystem::file_size(kept), size);
+
+  // A whole copy of something else (another score, another synthesiser): not played.
+  const std::vector<std::uint8_t> other(4000, 7);
+  ASSERT_TRUE(WriteKeyedFile(kept, 12345, other));
+  EXPECT_EQ(BackgroundTrackSamples(kept), made);
+  EXPECT_EQ(std::filesystem::file_size(kept), size);
 }
 
 }  // namespace

@@ -1,15 +1,21 @@
 #include "content/sounds/sounds.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <memory>
+#include <span>
 #include <stop_token>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/synth.h"
 #include "platform/core/engine.h"
+#include "platform/core/keyed_file.h"
 
 namespace tov::sounds {
 
@@ -140,42 +146,105 @@ AudioClipPtr MakeFastPlayer() {
   return Synth::Concat({rise, run});
 }
 
-AudioClipPtr MakeBackgroundTrack() {
-  // Eight bars at 100 beats a minute in C, I-vi-IV-V twice: a bass, soft chords and a
-  // playful tune. Every layer ends on its last beat, so the loop has no seam.
-  constexpr float kBpm = 100.0f;
-  const std::array<std::array<int, 3>, 4> chords{
+// Everything the background track is made from but the arrangement in MakeBackgroundTrack:
+// eight bars at 100 beats a minute in C, I-vi-IV-V twice. The kept copy of the track is
+// keyed by it (and by kTrackVersion and the synthesiser's own version).
+struct TrackScore {
+  float bpm = 100.0f;
+  std::array<std::array<int, 3>, 4> chords{
       {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}}};
-  // The layers (and each chord of the pads) are made side by side: this is the clip a
-  // starting scene waits for when the worker has not made it yet.
+  // MIDI note (0: a rest) and length in beats.
+  std::array<std::pair<int, float>, 39> tune{
+      {{76, 1.0f}, {79, 0.5f}, {76, 0.5f}, {72, 1.0f}, {0, 1.0f},  //
+       {76, 1.0f}, {72, 0.5f}, {69, 0.5f}, {72, 1.0f}, {0, 1.0f},  //
+       {77, 1.0f}, {76, 0.5f}, {74, 0.5f}, {72, 1.0f}, {0, 1.0f},  //
+       {74, 1.0f}, {71, 0.5f}, {74, 0.5f}, {79, 1.0f}, {0, 1.0f},  //
+       {84, 1.0f}, {83, 0.5f}, {79, 0.5f}, {76, 1.0f}, {0, 1.0f},  //
+       {76, 1.0f}, {74, 0.5f}, {72, 0.5f}, {69, 1.0f}, {0, 1.0f},  //
+       {72, 1.0f}, {74, 0.5f}, {76, 0.5f}, {77, 1.0f}, {0, 1.0f},  //
+       {79, 1.0f}, {74, 0.5f}, {71, 0.5f}, {72, 2.0f}}};
+  Envelope bassEnvelope = kSoft;
+  float bassVolume = 0.5f;
+  Envelope padEnvelope{0.08f, 0.3f, 0.6f, 0.3f};
+  float padVolume = 0.3f;
+  Envelope tuneEnvelope = kPluck;
+  float tuneVolume = 0.35f;
+};
+constexpr TrackScore kTrack{};
+// Bump when MakeBackgroundTrack arranges the score differently.
+constexpr int kTrackVersion = 1;
+
+std::uint64_t TrackKey() {
+  Fnv64 h;
+  h.Value(kTrackVersion);
+  h.Value(Synth::kVersion);
+  h.Value(Synth::kSampleRate);
+  h.Value(Synth::kMaxPeak);
+  h.Value(Synth::kMinEdge);
+  h.Value(kTrack.bpm);
+  h.Value(kTrack.chords);
+  for (const auto& [note, beats] : kTrack.tune) {
+    h.Value(note);
+    h.Value(beats);
+  }
+  for (const Envelope& e : {kTrack.bassEnvelope, kTrack.padEnvelope, kTrack.tuneEnvelope})
+    h.Value(e);
+  for (const float v : {kTrack.bassVolume, kTrack.padVolume, kTrack.tuneVolume}) h.Value(v);
+  return h.value();
+}
+
+AudioClipPtr MakeBackgroundTrack() {
+  // A bass, soft chords and a playful tune. Every layer ends on its last beat, so the loop
+  // has no seam. The layers (and each chord of the pads) are made side by side: this is the
+  // clip a starting scene waits for when it is neither kept nor made yet.
+  const float bpm = kTrack.bpm;
   std::vector<Note> bass;
   std::vector<std::future<AudioClipPtr>> pads;
   for (int round = 0; round < 2; ++round)
-    for (const auto& c : chords) {
+    for (const auto& c : kTrack.chords) {
       const float root = NoteHz(c[0] - 24);
       bass.insert(bass.end(),
                   {{root, 1.0f}, {root * 1.5f, 1.0f}, {root, 1.0f}, {root * 1.5f, 1.0f}});
-      pads.push_back(std::async(std::launch::async, [c] {
-        return Synth::Chord({NoteHz(c[0]), NoteHz(c[1]), NoteHz(c[2])}, 4.0f * 60.0f / kBpm,
-                            Wave::Sine, {0.08f, 0.3f, 0.6f, 0.3f}, 0.3f);
+      pads.push_back(std::async(std::launch::async, [c, bpm] {
+        return Synth::Chord({NoteHz(c[0]), NoteHz(c[1]), NoteHz(c[2])}, 4.0f * 60.0f / bpm,
+                            Wave::Sine, kTrack.padEnvelope, kTrack.padVolume);
       }));
     }
-  const std::vector<Note> tune{
-      {NoteHz(76), 1.0f}, {NoteHz(79), 0.5f}, {NoteHz(76), 0.5f}, {NoteHz(72), 1.0f}, {0, 1.0f},
-      {NoteHz(76), 1.0f}, {NoteHz(72), 0.5f}, {NoteHz(69), 0.5f}, {NoteHz(72), 1.0f}, {0, 1.0f},
-      {NoteHz(77), 1.0f}, {NoteHz(76), 0.5f}, {NoteHz(74), 0.5f}, {NoteHz(72), 1.0f}, {0, 1.0f},
-      {NoteHz(74), 1.0f}, {NoteHz(71), 0.5f}, {NoteHz(74), 0.5f}, {NoteHz(79), 1.0f}, {0, 1.0f},
-      {NoteHz(84), 1.0f}, {NoteHz(83), 0.5f}, {NoteHz(79), 0.5f}, {NoteHz(76), 1.0f}, {0, 1.0f},
-      {NoteHz(76), 1.0f}, {NoteHz(74), 0.5f}, {NoteHz(72), 0.5f}, {NoteHz(69), 1.0f}, {0, 1.0f},
-      {NoteHz(72), 1.0f}, {NoteHz(74), 0.5f}, {NoteHz(76), 0.5f}, {NoteHz(77), 1.0f}, {0, 1.0f},
-      {NoteHz(79), 1.0f}, {NoteHz(74), 0.5f}, {NoteHz(71), 0.5f}, {NoteHz(72), 2.0f}};
-  auto bassLine = std::async(
-      std::launch::async, [&bass] { return Synth::Sequence(bass, kBpm, Wave::Sine, kSoft, 0.5f); });
-  const AudioClipPtr tuneLine = Synth::Sequence(tune, kBpm, Wave::Triangle, kPluck, 0.35f);
+  std::vector<Note> tune;
+  for (const auto& [note, beats] : kTrack.tune) tune.push_back({note ? NoteHz(note) : 0.0f, beats});
+  auto bassLine = std::async(std::launch::async, [&bass, bpm] {
+    return Synth::Sequence(bass, bpm, Wave::Sine, kTrack.bassEnvelope, kTrack.bassVolume);
+  });
+  const AudioClipPtr tuneLine =
+      Synth::Sequence(tune, bpm, Wave::Triangle, kTrack.tuneEnvelope, kTrack.tuneVolume);
   std::vector<AudioClipPtr> padClips;
   for (auto& pad : pads) padClips.push_back(pad.get());
   return Synth::Mix({bassLine.get(), Synth::Concat(padClips), tuneLine});
 }
+
+}  // namespace
+
+std::vector<float> BackgroundTrackSamples(const std::string& keptFile) {
+  const std::uint64_t key = TrackKey();
+  if (!keptFile.empty()) {
+    const KeyedFileRead kept = ReadKeyedFile(keptFile, key);
+    if (kept.status == KeyedFileStatus::Read && kept.bytes.size() % sizeof(float) == 0) {
+      std::vector<float> samples(kept.bytes.size() / sizeof(float));
+      std::memcpy(samples.data(), kept.bytes.data(), kept.bytes.size());
+      return samples;
+    }
+    if (kept.status == KeyedFileStatus::Damaged || kept.status == KeyedFileStatus::Read)
+      Debug::Log("Sounds: the kept music " + keptFile + " is damaged; making it again");
+  }
+  std::vector<float> samples = MakeBackgroundTrack()->Samples();
+  if (!keptFile.empty())
+    WriteKeyedFile(keptFile, key,
+                   std::span(reinterpret_cast<const std::uint8_t*>(samples.data()),
+                             samples.size() * sizeof(float)));
+  return samples;
+}
+
+namespace {
 
 // A clip made on first use from `make`, named `name` at once.
 AudioClipPtr Later(const char* name, AudioClipPtr (*make)()) {
@@ -187,6 +256,7 @@ AudioClipPtr Later(const char* name, AudioClipPtr (*make)()) {
 struct Library {
   std::array<AudioClipPtr, 12> cues;  // by the value of the sound type
   AudioClipPtr music;
+  std::string keptMusic;  // set on the main thread before the worker starts
   // Declared last, so it stops (and is joined) before the clips go.
   std::jthread worker;
 
@@ -206,7 +276,10 @@ struct Library {
     put(Type::StopEnemies, "StopEnemies", MakeStopEnemies);
     put(Type::SlowEnemies, "SlowEnemies", MakeSlowEnemies);
     put(Type::FastPlayer, "FastPlayer", MakeFastPlayer);
-    music = Later("Background Music", MakeBackgroundTrack);
+    music = std::make_shared<AudioClip>(
+        "Background Music",
+        std::function<std::vector<float>()>([this] { return BackgroundTrackSamples(keptMusic); }),
+        Synth::kSampleRate);
   }
 };
 
@@ -225,9 +298,10 @@ AudioClipPtr Cue(SoundManager::SoundType type) {
 
 AudioClipPtr BackgroundTrack() { return Clips().music; }
 
-void MakeInBackground() {
+void MakeInBackground(const std::string& keptMusicFile) {
   Library& library = Clips();
   if (library.worker.joinable()) return;
+  library.keptMusic = keptMusicFile;
   library.worker = std::jthread([&library](std::stop_token stop) {
     try {
       // The music first: the sound service starts it as soon as a scene with it starts.

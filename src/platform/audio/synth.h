@@ -15,6 +15,9 @@ constexpr int kSampleRate = AudioClip::kDefaultSampleRate;  // Hz
 constexpr float kMaxPeak = 0.85f;                           // largest sample any helper returns
 constexpr float kMinEdge = 0.003f;                          // seconds: shortest attack and release
 constexpr float kMaxSeconds = 600.0f;                       // longest clip a helper makes
+// Bump when a helper makes other samples from the same arguments: clips kept in files are
+// then made again.
+constexpr int kVersion = 1;
 
 enum class Wave { Sine, Square, Triangle, Saw };
 
