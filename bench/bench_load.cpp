@@ -1,26 +1,25 @@
 // Loading "Gameplay" on each map: from LoadScene to the end of the scene's first frame.
 //
-//   first_run  the first load of a run on a new machine: no navmesh kept in the data folder
-//   launch     the first load of a later run: the navmesh was kept by an earlier run
+//   first_run  the first load of a run on a new machine: nothing kept in the data folder
+//   launch     the first load of a later run: the navmesh and the music kept by an earlier
+//              run (a child process does that first run)
 //   restart    loading the scene again within a run
 //
 // The first two are one load per process (the sounds are made once per run, on the worker
 // the game starts at launch, as here): run the program several times and take the median,
 // e.g. `for i in 1 2 3 4 5; do bench_load --benchmark_filter=Mall/launch; done`.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
-#include "content/level/level_builder.h"
-#include "content/level/map_parser.h"
 #include "content/scenes.h"
 #include "content/sounds/sounds.h"
 #include "match/enums.h"
 #include "match/game_manager.h"
 #include "platform/core/engine.h"
-#include "platform/navigation/nav_mesh_cache.h"
 #include "platform/navigation/navigation.h"
 
 namespace {
@@ -47,20 +46,31 @@ void LoadOnce() {
   tov::World::Get().Step(kStep);  // the scene's first frame
 }
 
+// What the game does at launch, then one load.
+void Launch(Maps map) {
+  tov::content::RegisterScenes();
+  tov::GameManager::selectedMap = map;
+  tov::sounds::MakeInBackground(tov::Paths::InDataDir("sounds/music.kept"));
+}
+
 void GameplayLoad(benchmark::State& state, Maps map, Case kind) {
   tov::Debug::SetEcho(false);
   const std::string dir = FreshDataDir();
-  tov::content::RegisterScenes();
-  tov::GameManager::selectedMap = map;
   if (kind == Case::Launch) {
-    // What an earlier run left: only the kept navmesh.
-    auto parsed = tov::level::LoadMapFile(tov::level::LevelPath(tov::NameOf(map)));
-    if (!parsed.ok() ||
-        !tov::BuildNavMeshCached(tov::level::BuildNavInput(*parsed.map),
-                                 tov::Paths::InDataDir("navmesh/" + tov::NameOf(map) + ".navmesh")))
-      state.SkipWithError("no navmesh");
+    // An earlier run in a process of its own leaves what it keeps in the data folder.
+    const pid_t child = fork();
+    if (child == 0) {
+      Launch(map);
+      LoadOnce();
+      tov::sounds::BackgroundTrack()->Make();
+      tov::sounds::StopBackgroundWork();
+      _exit(tov::Navigation::ActiveMesh() ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || status != 0)
+      state.SkipWithError("the earlier run failed");
   }
-  tov::sounds::MakeInBackground();  // as the game does at launch
+  Launch(map);
   if (kind == Case::Restart) {
     LoadOnce();
     tov::World::Reset();
@@ -74,6 +84,7 @@ void GameplayLoad(benchmark::State& state, Maps map, Case kind) {
     state.ResumeTiming();
   }
   tov::World::Reset();
+  tov::sounds::StopBackgroundWork();
   fs::remove_all(dir);
 }
 
