@@ -150,7 +150,8 @@ TEST_F(GameplayDrive, PlayPauseEndOnTimeRestartAndGoHome) {
   EXPECT_TRUE(Click({{"path", "Canvas/mapSelectionPanel/Content/Cards/Mall/ModeSelection(true)"}}));
   Step(20);
   EXPECT_TRUE(Click({{"name", "Seek"}}));
-  for (int i = 0; i < 600 && Scene() != "Gameplay"; ++i) Step(1);
+  // The level is prepared afresh on the loading thread: slow in an unoptimised build.
+  for (int i = 0; i < 6000 && Scene() != "Gameplay"; ++i) Step(1);
   EXPECT_EQ(Scene(), "Gameplay");
 }
 
