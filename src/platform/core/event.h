@@ -2,8 +2,9 @@
 // A broadcast list. Subscribe returns a Subscription that unsubscribes when it goes away,
 // so a component that keeps its subscriptions as fields never hears a broadcast after it
 // is destroyed. Given an owner, a handler is also skipped once its owner is marked for
-// destruction. Handlers run in subscription order; a throwing handler is logged and the
-// rest still run.
+// destruction, and dropped from the list once the owner is gone, so a process-wide event
+// does not grow with every scene that subscribed to it. Handlers run in subscription
+// order; a throwing handler is logged and the rest still run.
 #include <functional>
 #include <memory>
 #include <string>
@@ -77,6 +78,7 @@ class Event {
       Guard("event handler", [&] { slot->handler(args...); });
     }
     --depth_;
+    Compact();
   }
   void operator()(Args... args) { Invoke(args...); }
 
@@ -86,6 +88,9 @@ class Event {
       if (s->active && (!s->hasOwner || s->owner)) ++n;
     return n;
   }
+  // Handlers held, including unsubscribed ones and ones whose owner is gone that have not
+  // been dropped yet (the list is tidied on every Subscribe and Invoke).
+  std::size_t SlotCount() const { return slots_.size(); }
   void Clear() {
     for (auto& s : slots_) s->active = false;
     Compact();
@@ -99,7 +104,9 @@ class Event {
   };
   void Compact() {
     if (depth_ > 0) return;
-    std::erase_if(slots_, [](const std::shared_ptr<Slot>& s) { return !s->active; });
+    std::erase_if(slots_, [](const std::shared_ptr<Slot>& s) {
+      return !s->active || (s->hasOwner && !s->owner);
+    });
   }
   std::vector<std::shared_ptr<Slot>> slots_;
   int depth_ = 0;

@@ -92,3 +92,24 @@ TEST_F(EventTest, ASubscriptionUnsubscribesWhenItGoesAway) {
 }
 
 }  // namespace
+
+namespace {
+
+// A process-wide event outlives the scenes whose components subscribed to it: a handler
+// whose owner is gone must leave the list even when nothing unsubscribed it.
+TEST_F(EventTest, HandlersOfGoneOwnersAreDroppedFromTheList) {
+  Event<int> longLived;
+  std::vector<Subscription> kept;  // held elsewhere, so only the owner's end removes them
+  for (int round = 0; round < 10; ++round) {
+    auto* owner = CreateGameObject("owner")->AddComponent<Listener>();
+    kept.push_back(longLived.Subscribe([&](int v) { heard.push_back(v); }, owner));
+    Destroy(owner->gameObject());
+    world.Step();
+  }
+  EXPECT_LE(longLived.SlotCount(), 1u);  // the last owner's, dropped at the next tidy-up
+  longLived.Invoke(3);
+  EXPECT_EQ(longLived.SlotCount(), 0u);
+  EXPECT_TRUE(heard.empty());
+}
+
+}  // namespace
