@@ -1,14 +1,111 @@
 #pragma once
-// An enemy's vision. For now it only carries the process-wide close distance.
-#include "platform/core/component.h"
+// An enemy's vision: a cone of sight about the forward direction of the object that
+// carries it.
+//
+// Every 0.2 s of game time it searches for targets inside the cone that no obstacle
+// hides; a player seen closer than maxDistance stays sensed, even out of sight, until it
+// is maxDistance or farther away. After all per-frame updates it rebuilds a flat fan mesh
+// in the horizontal plane through its own origin that shows the cone clipped by
+// obstacles (edges found by bisection), reports its in-range flag to the enemy manager,
+// and shows redMat while the player is in range, greenMat otherwise.
+//
+// Directions: yaw g degrees is (sin g, 0, cos g), with g converted to radians by the
+// single-precision constant kDegToRad.
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "platform/core/engine.h"
+#include "platform/render/components.h"
 
 namespace tov {
 
+class Collider;
+class EnemyManager;
+
+// The result of one sight ray.
+struct ViewCastInfo {
+  bool hit = false;       // an obstacle was hit
+  glm::vec3 point{0.0f};  // world position where the ray ended
+  float dst = 0.0f;       // length of the ray to that point
+  float angle = 0.0f;     // the ray's yaw, degrees
+};
+
+// The two sides of an edge between two neighbouring rays; the zero vector where no point
+// was found.
+struct EdgeInfo {
+  glm::vec3 pointA{0.0f};  // last point found on the near side
+  glm::vec3 pointB{0.0f};  // first point found on the far side
+};
+
 class EnemyFieldOfView : public Behaviour {
  public:
+  static constexpr float kDegToRad = 0.017453292f;
+  static constexpr float kRadToDeg = 57.29578f;
+  // Seconds of game time between two searches.
+  static constexpr float kSearchDelay = 0.2f;
+  // A point whose squared length is below this counts as the zero vector (the
+  // single-precision value nearest to 1e-10).
+  static constexpr float kZeroSqrLength = 9.9999994e-11f;
+
+  int instanceId = 0;
+  float viewRadius = 8.0f;  // world units
+  float viewAngle = 90.0f;  // full opening, degrees
+  std::uint32_t targetMask = 0;
+  std::uint32_t obstacleMask = 0;
+  std::vector<Ref<Transform>> visibleTargets;
+  float meshResolution = 0.5f;  // rays per degree
+  int edgeResolveIterations = 4;
+  float edgeDstThreshold = 0.5f;  // world units
+  Ref<MeshFilter> viewMeshFilter;
+  std::shared_ptr<Mesh> viewMesh;
+  Ref<MeshRenderer> meshRenderer;
+  std::shared_ptr<Material> redMat;
+  std::shared_ptr<Material> greenMat;
+  Ref<EnemyManager> enemyManager;
   // World units: a player already seen stays sensed while closer than this. The match
   // set-up writes 4, 5 or 6 by difficulty.
   inline static float maxDistance = 5.0f;
+  Ref<Transform> playerTranform;  // the remembered player
+  bool wasPlayerInViewFirst = false;
+  bool playerIsClose = false;
+
+  bool IsPlayerInRange() const { return playerIsClose || IsPlayerInFieldOfView(); }
+  bool IsPlayerInFieldOfView() const { return !visibleTargets.empty(); }
+  bool IsPlayerInCloseDistance() const { return playerIsClose; }
+  Transform* Player() const { return playerTranform.get(); }
+
+  // The direction of yaw `angleInDegrees`, to which the own yaw is added first unless
+  // `angleIsGlobal`.
+  glm::vec3 DirFromAngle(float angleInDegrees, bool angleIsGlobal) const;
+
+  // Endless: waits `delay` seconds of game time, searches, checks the distance of a player
+  // seen close.
+  Routine FindTargetsWithDelay(float delay);
+
+  void Start() override;
+  void LateUpdate() override;
+
+  const char* ReportName() const override { return "EnemyFieldOfView"; }
+  void Report(nlohmann::json& fields) const override;
+
+ private:
+  friend struct EnemyFieldOfViewAccess;  // tests and benchmarks drive the steps directly
+
+  void FindVisibleTargets();
+  void CheckDistance();
+  void DrawFieldOfView();
+  ViewCastInfo ViewCast(float globalAngle) const;
+  EdgeInfo FindEdge(ViewCastInfo minViewCast, ViewCastInfo maxViewCast) const;
+
+  // Buffers kept between frames, so the cone is rebuilt without allocating.
+  std::vector<glm::vec3> viewPoints_;
+  std::vector<glm::vec3> vertices_;
+  std::vector<int> triangles_;
+  std::vector<Collider*> targetsInRadius_;
 };
 
 }  // namespace tov

@@ -1,0 +1,198 @@
+#include "enemies/enemy_field_of_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "enemies/enemy_manager.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics.h"
+
+namespace tov {
+
+namespace {
+
+// Rounds to the nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
+int RoundHalfToEven(double value) {
+  const double floor = std::floor(value);
+  const double fraction = value - floor;
+  double rounded = floor;
+  if (fraction > 0.5 || (fraction == 0.5 && std::fmod(floor, 2.0) != 0.0)) rounded = floor + 1.0;
+  return static_cast<int>(rounded);
+}
+
+// `v` normalised; the zero vector when its length is not above 0.00001.
+glm::vec3 Normalized(const glm::vec3& v) {
+  const float length = glm::length(v);
+  return length > 0.00001f ? v / length : glm::vec3(0.0f);
+}
+
+// Degrees between two directions; 0 when either is (nearly) zero.
+float AngleBetween(const glm::vec3& from, const glm::vec3& to) {
+  const float denominator = std::sqrt(glm::dot(from, from) * glm::dot(to, to));
+  if (denominator < 1e-15f) return 0.0f;
+  const float cosine = std::clamp(glm::dot(from, to) / denominator, -1.0f, 1.0f);
+  return static_cast<float>(std::acos(static_cast<double>(cosine))) * EnemyFieldOfView::kRadToDeg;
+}
+
+bool IsZero(const glm::vec3& p) { return glm::dot(p, p) < EnemyFieldOfView::kZeroSqrLength; }
+
+const char* MaterialName(const MeshRenderer* renderer, const EnemyFieldOfView& view) {
+  if (!renderer || !renderer->sharedMaterial) return nullptr;
+  if (renderer->sharedMaterial == view.redMat) return "redMat";
+  if (renderer->sharedMaterial == view.greenMat) return "greenMat";
+  return renderer->sharedMaterial->name.c_str();
+}
+
+}  // namespace
+
+glm::vec3 EnemyFieldOfView::DirFromAngle(float angleInDegrees, bool angleIsGlobal) const {
+  if (!angleIsGlobal) angleInDegrees += transform()->eulerAngles().y;
+  const double radians = static_cast<double>(angleInDegrees * kDegToRad);
+  return {static_cast<float>(std::sin(radians)), 0.0f, static_cast<float>(std::cos(radians))};
+}
+
+Routine EnemyFieldOfView::FindTargetsWithDelay(float delay) {
+  for (;;) {
+    co_await WaitForSeconds{delay};
+    FindVisibleTargets();
+    if (wasPlayerInViewFirst) CheckDistance();
+  }
+}
+
+void EnemyFieldOfView::Start() {
+  viewMesh = std::make_shared<Mesh>();
+  viewMesh->name = "View Mesh";
+  if (viewMeshFilter) viewMeshFilter->mesh = viewMesh;
+  StartCoroutine("FindTargetsWithDelay", FindTargetsWithDelay(kSearchDelay));
+  enemyManager = GetComponentInParent<EnemyManager>();
+  if (enemyManager)
+    enemyManager->AddInRecord(*this);
+  else
+    Debug::Log(gameObject()->name + ": no enemy manager on this object or above it");
+}
+
+void EnemyFieldOfView::LateUpdate() {
+  DrawFieldOfView();
+  if (enemyManager) enemyManager->UpdateInRangeValue(*this);
+  if (meshRenderer) meshRenderer->sharedMaterial = IsPlayerInRange() ? redMat : greenMat;
+}
+
+void EnemyFieldOfView::FindVisibleTargets() {
+  visibleTargets.clear();
+  const glm::vec3 own = transform()->position();
+  const glm::vec3 forward = transform()->forward();
+  Physics::OverlapSphereNonAlloc(own + glm::vec3(0.0f, 1.0f, 0.0f), viewRadius, targetsInRadius_,
+                                 targetMask);
+  for (Collider* collider : targetsInRadius_) {
+    Transform* target = collider->transform();
+    const glm::vec3 dir = Normalized(target->position() - own);
+    if (!(AngleBetween(forward, dir) < viewAngle * 0.5f)) continue;
+    const float dstToTarget = glm::distance(own, target->position());
+    if (Physics::Raycast(own, dir, dstToTarget, obstacleMask)) continue;
+    visibleTargets.emplace_back(target);
+    wasPlayerInViewFirst = true;
+    playerTranform = visibleTargets.front();
+  }
+}
+
+void EnemyFieldOfView::CheckDistance() {
+  // A remembered player that is gone can no longer be close.
+  const float d = playerTranform
+                      ? glm::distance(playerTranform->position(), transform()->position())
+                      : maxDistance;
+  playerIsClose = d < maxDistance;
+  if (!playerIsClose) wasPlayerInViewFirst = false;
+}
+
+ViewCastInfo EnemyFieldOfView::ViewCast(float globalAngle) const {
+  const glm::vec3 dir = DirFromAngle(globalAngle, true);
+  const glm::vec3 own = transform()->position();
+  RaycastHit hit;
+  if (Physics::Raycast(own, dir, &hit, viewRadius, obstacleMask))
+    return {true, hit.point, hit.distance, globalAngle};
+  return {false, own + dir * viewRadius, viewRadius, globalAngle};
+}
+
+EdgeInfo EnemyFieldOfView::FindEdge(ViewCastInfo minViewCast, ViewCastInfo maxViewCast) const {
+  float minAngle = minViewCast.angle;
+  float maxAngle = maxViewCast.angle;
+  glm::vec3 minPoint(0.0f);
+  glm::vec3 maxPoint(0.0f);
+  for (int i = 0; i < edgeResolveIterations; ++i) {
+    const float angle = (minAngle + maxAngle) * 0.5f;
+    const ViewCastInfo c = ViewCast(angle);
+    const bool exceeded = std::abs(minViewCast.dst - c.dst) > edgeDstThreshold;
+    if (c.hit == minViewCast.hit && !exceeded) {
+      minAngle = angle;
+      minPoint = c.point;
+    } else {
+      maxAngle = angle;
+      maxPoint = c.point;
+    }
+  }
+  return {minPoint, maxPoint};
+}
+
+void EnemyFieldOfView::DrawFieldOfView() {
+  if (!viewMesh) return;
+  const int stepCount = RoundHalfToEven(static_cast<double>(viewAngle * meshResolution));
+  viewPoints_.clear();
+  // A cone of no step has no rays to draw: shown empty rather than as a broken mesh.
+  if (stepCount >= 1) {
+    const float stepAngleSize = viewAngle / static_cast<float>(stepCount);
+    const float firstAngle = transform()->eulerAngles().y + viewAngle * -0.5f;
+    ViewCastInfo old;
+    for (int i = 0; i <= stepCount; ++i) {
+      const ViewCastInfo cast = ViewCast(firstAngle + stepAngleSize * static_cast<float>(i));
+      if (i > 0) {
+        const bool dstExceeded = std::abs(old.dst - cast.dst) > edgeDstThreshold;
+        if (old.hit != cast.hit || (old.hit && cast.hit && dstExceeded)) {
+          const EdgeInfo edge = FindEdge(old, cast);
+          if (!IsZero(edge.pointA)) viewPoints_.push_back(edge.pointA);
+          if (!IsZero(edge.pointB)) viewPoints_.push_back(edge.pointB);
+        }
+      }
+      viewPoints_.push_back(cast.point);
+      old = cast;
+    }
+  }
+
+  const glm::mat4 toLocal = transform()->worldToLocalMatrix();
+  vertices_.clear();
+  triangles_.clear();
+  if (!viewPoints_.empty()) {
+    vertices_.emplace_back(0.0f);
+    for (const glm::vec3& p : viewPoints_) vertices_.emplace_back(toLocal * glm::vec4(p, 1.0f));
+    const int triangleCount = static_cast<int>(vertices_.size()) - 2;
+    for (int k = 0; k < triangleCount; ++k) {
+      triangles_.push_back(0);
+      triangles_.push_back(k + 1);
+      triangles_.push_back(k + 2);
+    }
+  }
+  viewMesh->Clear();
+  viewMesh->SetVertices(vertices_);
+  viewMesh->SetTriangles(triangles_);
+  viewMesh->RecalculateNormals();
+}
+
+void EnemyFieldOfView::Report(nlohmann::json& fields) const {
+  fields["instanceId"] = instanceId;
+  fields["isPlayerInRange"] = IsPlayerInRange();
+  fields["isPlayerInFieldOfView"] = IsPlayerInFieldOfView();
+  fields["playerIsClose"] = playerIsClose;
+  fields["wasPlayerInViewFirst"] = wasPlayerInViewFirst;
+  fields["visibleTargets"] = visibleTargets.size();
+  fields["playerTranform"] = playerTranform ? nlohmann::json(PathOf(playerTranform->gameObject()))
+                                            : nlohmann::json(nullptr);
+  const char* material = MaterialName(meshRenderer.get(), *this);
+  fields["material"] = material ? nlohmann::json(material) : nlohmann::json(nullptr);
+  fields["coneShown"] = meshRenderer && meshRenderer->enabled();
+  fields["viewMeshVertices"] = viewMesh ? viewMesh->Vertices().size() : 0;
+  fields["viewRadius"] = viewRadius;
+  fields["viewAngle"] = viewAngle;
+  fields["maxDistance"] = maxDistance;
+}
+
+}  // namespace tov
