@@ -68,7 +68,8 @@ TEST(Templates, SpawnedObjectsHaveTheLayoutsTheirBehaviourNeeds) {
          }
          auto* agent = go.GetComponent<NavMeshAgent>();
          ASSERT_TRUE(agent);
-         EXPECT_FALSE(agent->enabled());  // switched on when the enemy takes its route
+         EXPECT_TRUE(agent->enabled());  // the enemy switched it on when it started
+         EXPECT_EQ(agent->speed(), 4.0f);
        }},
       {"Reward Box", "Pickups",
        [](GameObject& go) {

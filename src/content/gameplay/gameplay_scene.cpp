@@ -13,6 +13,7 @@
 #include "content/templates/flip_sprites.h"
 #include "content/templates/templates.h"
 #include "content/templates/wallet.h"
+#include "enemies/enemy_manager.h"
 #include "frontend/panel_animations.h"
 #include "frontend/toast.h"
 #include "match/game_manager.h"
@@ -283,7 +284,11 @@ void BuildGameplayScene(const LoadedLevel& loaded) {
   GameObject* spawnerObject = CreateGameObject("SpawnManager");
   auto* spawner = spawnerObject->AddComponent<SpawnManager>();
   templates::AssignTemplates(*spawner);
-  spawner->enemyParent = CreateGameObject("Enemies")->transform();
+  // The enemy manager sits on the enemies' parent, where each enemy's vision finds it; it
+  // starts before any enemy, which the spawner creates later.
+  GameObject* enemies = CreateGameObject("Enemies");
+  enemies->AddComponent<EnemyManager>();
+  spawner->enemyParent = enemies->transform();
 
   auto* clock = CreateGameObject("Stopwatch")->AddComponent<Stopwatch>();
   clock->timerText = timer;

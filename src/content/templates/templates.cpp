@@ -5,6 +5,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "enemies/enemy.h"
+#include "enemies/enemy_field_of_view.h"
 #include "platform/animation/animator.h"
 #include "platform/core/engine.h"
 #include "platform/geometry/primitives.h"
@@ -35,10 +37,27 @@ constexpr glm::vec4 kRibbon{1.00f, 0.84f, 0.30f, 1.0f};
 constexpr glm::vec4 kSeekerShirt{0.90f, 0.25f, 0.24f, 1.0f};
 constexpr glm::vec4 kSeekerTrousers{0.27f, 0.18f, 0.22f, 1.0f};
 constexpr glm::vec4 kSeekerBand{1.00f, 0.93f, 0.86f, 1.0f};
+// The seeker's cap: navy with a gold badge, headgear no outfit of the player wears.
+constexpr glm::vec4 kSeekerCap{0.13f, 0.17f, 0.36f, 1.0f};
+constexpr glm::vec4 kSeekerBadge{1.00f, 0.80f, 0.22f, 1.0f};
 constexpr glm::vec4 kSkin{1.00f, 0.84f, 0.70f, 1.0f};
 constexpr glm::vec4 kInk{0.12f, 0.12f, 0.18f, 1.0f};
 
 constexpr float kEnemySpeed = 4.0f;  // the enemies' walking speed, also after a reward ends
+
+// The vision. A 90-degree cone of 8 units reaches across a room of the Home map and well
+// into a Mall hall without covering it, so the player can slip past behind an enemy; at
+// 2 degrees a ray the clipped cone still follows wall corners, and four bisection steps
+// place a corner within an eighth of a ray. Walls block sight; props do not, so hiding
+// behind one is no cover (only a disguise is).
+constexpr float kViewRadius = 8.0f;
+constexpr float kViewAngle = 90.0f;
+constexpr float kMeshResolution = 0.5f;
+constexpr int kEdgeResolveIterations = 4;
+constexpr float kEdgeDstThreshold = 0.5f;
+// The cone's plane, just above the floor: walls rise from the floor and clip it, and the
+// floor and the cone never fight for the same depth.
+constexpr float kViewHeight = 0.06f;
 
 glm::mat4 At(glm::vec3 p, glm::vec3 scale = glm::vec3(1.0f)) {
   return glm::scale(glm::translate(glm::mat4(1.0f), p), scale);
@@ -140,6 +159,24 @@ const std::shared_ptr<Mesh>& GiftMesh() {
   return mesh;
 }
 
+}  // namespace
+
+const ConeLook& ConeMaterials() {
+  // Unlit and see-through. Besides red against green, the two differ in lightness and
+  // opacity (a deep, denser red over a pale, thin green), so they stay apart without hue.
+  static const ConeLook look = [] {
+    ConeLook l;
+    l.red = Paint("redMat", {0.80f, 0.05f, 0.08f, 0.62f}, Material::kFirstBlendedQueue);
+    l.red->unlit = true;
+    l.green = Paint("greenMat", {0.62f, 1.00f, 0.62f, 0.34f}, Material::kFirstBlendedQueue);
+    l.green->unlit = true;
+    return l;
+  }();
+  return look;
+}
+
+namespace {
+
 GameObject* Bone(const char* name, Transform* parent, glm::vec3 at, Mesh mesh) {
   GameObject* go = CreateGameObject(name, parent);
   go->transform()->localPosition(at);
@@ -164,6 +201,11 @@ void BuildSeeker(GameObject& root) {
   prim::Append(head, prim::Sphere(0.31f, 1), At({0, 0.09f, -0.03f}, {1.0f, 0.70f, 0.98f}),
                kSeekerTrousers);
   prim::Append(head, prim::Cylinder(0.315f, 0.08f, 12), At({0, 0.10f, 0}), kSeekerBand);
+  // The cap: a crown over the band, a visor out front and a badge above it.
+  prim::Append(head, prim::Cylinder(0.33f, 0.20f, 14), At({0, 0.24f, 0}), kSeekerCap);
+  prim::Append(head, prim::Sphere(0.33f, 1), At({0, 0.33f, 0}, {1.0f, 0.42f, 1.0f}), kSeekerCap);
+  prim::Append(head, prim::Box({0.46f, 0.04f, 0.24f}), At({0, 0.15f, 0.36f}), kSeekerCap);
+  prim::Append(head, prim::Box({0.12f, 0.10f, 0.03f}), At({0, 0.27f, 0.33f}), kSeekerBadge);
   for (float x : {-0.11f, 0.11f})
     prim::Append(head, prim::Sphere(0.05f, 0), At({x, 0.0f, 0.27f}), kInk);
   Bone(h::kHead, torso->transform(), {0, 0.98f, 0}, std::move(head));
@@ -227,6 +269,30 @@ Prefab EnemyPrefab() {
             agent->height = 1.9f;
             agent->speed(kEnemySpeed);
             agent->enabled(false);
+
+            GameObject* viewObject = CreateGameObject("view", root.transform());
+            viewObject->layer = root.layer;
+            viewObject->transform()->localPosition({0.0f, kViewHeight, 0.0f});
+            auto* filter = viewObject->AddComponent<MeshFilter>();
+            auto* cone = viewObject->AddComponent<MeshRenderer>();
+            cone->sharedMaterial = ConeMaterials().green;
+            auto* view = viewObject->AddComponent<EnemyFieldOfView>();
+            view->viewRadius = kViewRadius;
+            view->viewAngle = kViewAngle;
+            view->meshResolution = kMeshResolution;
+            view->edgeResolveIterations = kEdgeResolveIterations;
+            view->edgeDstThreshold = kEdgeDstThreshold;
+            view->targetMask = LayerMask::GetMask({"Player"});
+            view->obstacleMask = LayerMask::GetMask({"Walls"});
+            view->viewMeshFilter = filter;
+            view->meshRenderer = cone;
+            view->redMat = ConeMaterials().red;
+            view->greenMat = ConeMaterials().green;
+
+            auto* enemy = root.AddComponent<Enemy>();
+            enemy->playerAnimator = root.GetComponent<Animator>();
+            enemy->agent = agent;
+            enemy->view = view;
           }};
 }
 
