@@ -207,11 +207,25 @@ void PhysicsSystem::Sync() {
   if (syncedFrame_ != Time::frameCount || syncedChanges_ != Transform::GlobalChangeCount() ||
       syncedEpoch_ != movingEpoch_) {
     SyncAll();
+    batchSynced_ = batchDepth_ > 0;
     return;
   }
+  if (batchSynced_) return;
   // Nothing moved: only the moving bodies, whose layers the game switches mid-frame.
   for (std::size_t i = 0; i < mobile_.size(); ++i) SyncOne(*mobile_[i]);
+  batchSynced_ = batchDepth_ > 0;
 }
+
+void PhysicsSystem::BeginBatch() {
+  if (batchDepth_++ == 0) batchSynced_ = false;
+}
+
+void PhysicsSystem::EndBatch() {
+  if (batchDepth_ > 0 && --batchDepth_ == 0) batchSynced_ = false;
+}
+
+Physics::QueryBatch::QueryBatch() { PhysicsSystem::Get().BeginBatch(); }
+Physics::QueryBatch::~QueryBatch() { PhysicsSystem::Get().EndBatch(); }
 
 void PhysicsSystem::Send(TriggerPhase phase, Component& receiver, Collider& other) {
   const auto what = [&] {

@@ -61,6 +61,18 @@ struct Physics {
       std::uint32_t layerMask = LayerMask::Everything,
       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 
+  // While one is open, a query that follows another with no transform changed since does
+  // not mirror the moving colliders again. For a run of queries in which the caller changes
+  // no layer and no collider setting (one enemy's vision cone); each still gives the answer
+  // it would give alone. Nestable.
+  class QueryBatch {
+   public:
+    QueryBatch();
+    ~QueryBatch();
+    QueryBatch(const QueryBatch&) = delete;
+    QueryBatch& operator=(const QueryBatch&) = delete;
+  };
+
   // The layer collision matrix: trigger contacts and character movement between the two
   // layers stop while ignored. Queries use their masks only.
   static void IgnoreLayerCollision(int layer1, int layer2, bool ignore = true);

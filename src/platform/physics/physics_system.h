@@ -34,6 +34,8 @@ class PhysicsSystem {
   void Sync();
   void SyncAll();
   void SyncOne(Collider& c);
+  void BeginBatch();
+  void EndBatch();
 
   Collider* ColliderOf(BodyId id) const {
     return id.value != 0 && id.value <= byBody_.size() ? byBody_[id.value - 1] : nullptr;
@@ -68,6 +70,8 @@ class PhysicsSystem {
   std::int64_t syncedFrame_ = -1;
   std::uint64_t syncedChanges_ = ~std::uint64_t{0};
   std::uint64_t syncedEpoch_ = 0;
+  int batchDepth_ = 0;
+  bool batchSynced_ = false;  // a query of the open batch has synced
   std::vector<PendingExit> pendingExits_;
   std::vector<TriggerEvent> delivering_;
   std::size_t deliverIndex_ = 0;

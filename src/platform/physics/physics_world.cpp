@@ -352,11 +352,12 @@ void PhysicsWorld::Impl::PatchFlags(const PhysicsBody& body) {
 
 void PhysicsWorld::Impl::RefreshTrees() const {
   if (!staticDirty && !movingDirty) return;
-  std::vector<TreePrim> prims;
+  std::vector<TreePrim>& prims = treePrims;
+  prims.clear();
   if (staticDirty) {
     for (const auto& body : bodies)
       if (body && body->inStaticTree) prims.insert(prims.end(), body->prims.begin(), body->prims.end());
-    staticTree.Build(std::move(prims));
+    staticTree.Build(prims);
     staticDirty = false;
   }
   if (movingDirty) {
@@ -364,7 +365,7 @@ void PhysicsWorld::Impl::RefreshTrees() const {
     for (const auto& body : bodies)
       if (body && !body->inStaticTree && Present(body->desc))
         prims.insert(prims.end(), body->prims.begin(), body->prims.end());
-    movingTree.Build(std::move(prims));
+    movingTree.Build(prims);
     movingDirty = false;
   }
 }

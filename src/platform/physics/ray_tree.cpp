@@ -69,10 +69,11 @@ void RayTree::Clear() {
   depth_ = 0;
 }
 
-void RayTree::Build(std::vector<TreePrim> prims) {
+void RayTree::Build(const std::vector<TreePrim>& prims) {
   Clear();
   if (prims.empty()) return;
-  std::vector<BuildItem> items(prims.size());
+  std::vector<BuildItem>& items = buildItems_;
+  items.resize(prims.size());
   for (std::uint32_t i = 0; i < prims.size(); ++i) {
     glm::vec3 lo, hi;
     PrimBounds(prims[i], lo, hi);
@@ -80,7 +81,8 @@ void RayTree::Build(std::vector<TreePrim> prims) {
     hi += Pad(hi);
     items[i] = BuildItem{lo, hi, (lo + hi) * 0.5f, i};
   }
-  std::vector<Node> nodes;
+  std::vector<Node>& nodes = buildNodes_;
+  nodes.clear();
   nodes.reserve(2 * prims.size());
   nodes.push_back(Node{});
   Subdivide(nodes, 0, items, 0, static_cast<std::uint32_t>(items.size()), 1);

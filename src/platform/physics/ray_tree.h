@@ -45,7 +45,9 @@ class RayTree {
   // splits below): the traversal stack is sized from it.
   static constexpr int kMaxDepth = 66;
 
-  void Build(std::vector<TreePrim> prims);
+  // Reuses its buffers: a tree rebuilt every frame (the moving bodies') allocates nothing
+  // once it has seen its largest size.
+  void Build(const std::vector<TreePrim>& prims);
   void Clear();
 
   // Closest hit within [0, maxDistance], with its exact normal, among enabled prims on `mask`,
@@ -125,6 +127,8 @@ class RayTree {
                glm::vec3& normal) const;
   static bool PrimOverlapsSphere(const TreePrim& p, const glm::vec3& c, float r);
 
+  std::vector<BuildItem> buildItems_;  // build scratch, kept for the next build
+  std::vector<Node> buildNodes_;
   std::vector<WideNode> wide_;
   std::vector<TreePrim> prims_;  // tree order; leaves index it
   std::vector<PrimFilter> filters_;
