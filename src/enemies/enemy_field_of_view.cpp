@@ -46,6 +46,12 @@ const char* MaterialName(const MeshRenderer* renderer, const EnemyFieldOfView& v
 
 }  // namespace
 
+bool EnemyFieldOfView::CastSight(const glm::vec3& origin, const glm::vec3& direction, float length,
+                                 std::uint32_t mask, RaycastHit* hit) {
+  if (castSight_) return castSight_(origin, direction, length, mask, hit);
+  return Physics::Raycast(origin, direction, hit, length, mask);
+}
+
 glm::vec3 EnemyFieldOfView::DirFromAngle(float angleInDegrees, bool angleIsGlobal) const {
   if (!angleIsGlobal) angleInDegrees += transform()->eulerAngles().y;
   const double radians = static_cast<double>(angleInDegrees * kDegToRad);
@@ -79,6 +85,7 @@ void EnemyFieldOfView::LateUpdate() {
 }
 
 void EnemyFieldOfView::FindVisibleTargets() {
+  const Physics::QueryBatch batch;
   visibleTargets.clear();
   const glm::vec3 own = transform()->position();
   const glm::vec3 forward = transform()->forward();
@@ -89,7 +96,7 @@ void EnemyFieldOfView::FindVisibleTargets() {
     const glm::vec3 dir = Normalized(target->position() - own);
     if (!(AngleBetween(forward, dir) < viewAngle * 0.5f)) continue;
     const float dstToTarget = glm::distance(own, target->position());
-    if (Physics::Raycast(own, dir, dstToTarget, obstacleMask)) continue;
+    if (CastSight(own, dir, dstToTarget, obstacleMask, nullptr)) continue;
     visibleTargets.emplace_back(target);
     wasPlayerInViewFirst = true;
     playerTranform = visibleTargets.front();
@@ -109,7 +116,7 @@ ViewCastInfo EnemyFieldOfView::ViewCast(float globalAngle) const {
   const glm::vec3 dir = DirFromAngle(globalAngle, true);
   const glm::vec3 own = transform()->position();
   RaycastHit hit;
-  if (Physics::Raycast(own, dir, &hit, viewRadius, obstacleMask))
+  if (CastSight(own, dir, viewRadius, obstacleMask, &hit))
     return {true, hit.point, hit.distance, globalAngle};
   return {false, own + dir * viewRadius, viewRadius, globalAngle};
 }
@@ -136,6 +143,7 @@ EdgeInfo EnemyFieldOfView::FindEdge(ViewCastInfo minViewCast, ViewCastInfo maxVi
 
 void EnemyFieldOfView::DrawFieldOfView() {
   if (!viewMesh) return;
+  const Physics::QueryBatch batch;  // nothing moves while the cone is cast
   const int stepCount = RoundHalfToEven(static_cast<double>(viewAngle * meshResolution));
   viewPoints_.clear();
   // A cone of no step has no rays to draw: shown empty rather than as a broken mesh.

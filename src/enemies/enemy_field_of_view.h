@@ -19,6 +19,7 @@
 #include <glm/vec3.hpp>
 
 #include "platform/core/engine.h"
+#include "platform/physics/physics.h"
 #include "platform/render/components.h"
 
 namespace tov {
@@ -94,6 +95,14 @@ class EnemyFieldOfView : public Behaviour {
 
  private:
   friend struct EnemyFieldOfViewAccess;  // tests and benchmarks drive the steps directly
+
+  // Every sight ray goes through CastSight: Physics::Raycast, unless a benchmark swaps in
+  // the caster it compares ours with.
+  using SightCaster = bool (*)(const glm::vec3& origin, const glm::vec3& direction, float length,
+                               std::uint32_t mask, RaycastHit* hit);
+  inline static SightCaster castSight_ = nullptr;
+  static bool CastSight(const glm::vec3& origin, const glm::vec3& direction, float length,
+                        std::uint32_t mask, RaycastHit* hit);
 
   void FindVisibleTargets();
   void CheckDistance();

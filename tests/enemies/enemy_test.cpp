@@ -37,10 +37,8 @@ TEST_F(EnemyTest, StartsOnItsFirstWaypointAndWalksTheRouteInOrder) {
   for (int frame = 0; frame < 60 * 30 && visited.size() < 6; ++frame) {
     Step(1);
     if (enemy->currentPointIndex == walkingTo) continue;
-    {
-      EXPECT_LT(Flat(enemy->transform()->position(), kSquare[walkingTo]), 0.6f)
-          << "left waypoint " << walkingTo << " early";
-    }
+    EXPECT_LT(Flat(enemy->transform()->position(), kSquare[walkingTo]), 0.6f)
+        << "left waypoint " << walkingTo << " early";
     walkingTo = enemy->currentPointIndex;
     visited.push_back(walkingTo);
   }
@@ -197,9 +195,10 @@ TEST_F(EnemyTest, DanceBroadcastTauntsEveryEnemyAndHidesTheCones) {
 TEST_F(EnemyTest, BroadcastsWithNoEnemyDoNothing) {
   EXPECT_EQ(EnemyManager::ChangeState.SubscriberCount(), 0);
   EXPECT_EQ(EnemyManager::ChangeSpeed.SubscriberCount(), 0);
+  const std::size_t logged = Debug::LineCount();
   EnemyManager::ChangeEnemyStateTo(EnemyState::Dance, "Taunt", true);
   EnemyManager::ChangeEnemtSpeedTo(0.0f);
-  EXPECT_EQ(Debug::LineCount(), 0u);
+  EXPECT_TRUE(Debug::Lines(logged).empty());
   // An enemy made but not yet started has not subscribed either.
   Routes({kSquare});
   Enemy* enemy = Spawn("Enemy : 0");

@@ -166,7 +166,7 @@ const ConeLook& ConeMaterials() {
   // opacity (a deep, denser red over a pale, thin green), so they stay apart without hue.
   static const ConeLook look = [] {
     ConeLook l;
-    l.red = Paint("redMat", {0.80f, 0.05f, 0.08f, 0.62f}, Material::kFirstBlendedQueue);
+    l.red = Paint("redMat", {0.72f, 0.04f, 0.06f, 0.70f}, Material::kFirstBlendedQueue);
     l.red->unlit = true;
     l.green = Paint("greenMat", {0.62f, 1.00f, 0.62f, 0.34f}, Material::kFirstBlendedQueue);
     l.green->unlit = true;
