@@ -224,6 +224,41 @@ void PhysicsSystem::EndBatch() {
   if (batchDepth_ > 0 && --batchDepth_ == 0) batchSynced_ = false;
 }
 
+Physics::RayFan::RayFan() : gather_(std::make_unique<RayGather>()) {}
+Physics::RayFan::~RayFan() = default;
+Physics::RayFan::RayFan(const RayFan& other)
+    : origin_(other.origin_), gather_(std::make_unique<RayGather>(*other.gather_)) {}
+Physics::RayFan& Physics::RayFan::operator=(const RayFan& other) {
+  origin_ = other.origin_;
+  *gather_ = *other.gather_;
+  return *this;
+}
+
+void Physics::RayFan::Gather(const glm::vec3& origin, float radius, std::uint32_t layerMask,
+                             QueryTriggerInteraction triggers) {
+  PhysicsSystem& sys = PhysicsSystem::Get();
+  sys.Sync();
+  origin_ = origin;
+  sys.world().GatherForRays(origin, radius, layerMask, Resolve(triggers), *gather_);
+}
+
+bool Physics::RayFan::Raycast(const glm::vec3& direction, RaycastHit* hit,
+                              float maxDistance) const {
+  PhysicsSystem& sys = PhysicsSystem::Get();
+  sys.Sync();
+  const std::optional<RayHit> found =
+      sys.world().RaycastGathered(*gather_, origin_, direction, maxDistance);
+  if (!found) return false;
+  if (hit) {
+    hit->point = found->point;
+    hit->normal = found->normal;
+    hit->distance = found->distance;
+    hit->collider = sys.ColliderOf(found->body);
+    hit->transform = hit->collider ? hit->collider->transform() : nullptr;
+  }
+  return true;
+}
+
 Physics::QueryBatch::QueryBatch() { PhysicsSystem::Get().BeginBatch(); }
 Physics::QueryBatch::~QueryBatch() { PhysicsSystem::Get().EndBatch(); }
 

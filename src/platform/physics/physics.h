@@ -14,6 +14,7 @@
 // do trigger contacts.
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -25,6 +26,7 @@ namespace tov {
 class Collider;
 class Transform;
 class PhysicsWorld;
+struct RayGather;
 
 enum class QueryTriggerInteraction : std::uint8_t { UseGlobal, Ignore, Collide };
 
@@ -71,6 +73,26 @@ struct Physics {
     ~QueryBatch();
     QueryBatch(const QueryBatch&) = delete;
     QueryBatch& operator=(const QueryBatch&) = delete;
+  };
+
+  // Many rays from one origin that stay within `radius` of it (an enemy's vision cone):
+  // what they could hit on the mask is gathered once, and each ray then tests only that.
+  // Each answer is Physics::Raycast's; a longer ray is simply cast as one. Gather again
+  // when the origin moves or anything may have moved; the buffers are kept.
+  class RayFan {
+   public:
+    RayFan();
+    ~RayFan();
+    RayFan(const RayFan& other);
+    RayFan& operator=(const RayFan& other);
+    void Gather(const glm::vec3& origin, float radius, std::uint32_t layerMask,
+                QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    bool Raycast(const glm::vec3& direction, RaycastHit* hit, float maxDistance) const;
+    const glm::vec3& origin() const { return origin_; }
+
+   private:
+    glm::vec3 origin_{0.0f};
+    std::unique_ptr<RayGather> gather_;
   };
 
   // The layer collision matrix: trigger contacts and character movement between the two

@@ -71,6 +71,18 @@ struct RayHit {
   BodyId body;
 };
 
+// The prims that rays from inside one sphere could hit, gathered once for many rays
+// (PhysicsWorld::GatherForRays). Stale once the trees were rebuilt.
+struct RayGather {
+  glm::vec3 center{0.0f};
+  float radius = 0.0f;
+  LayerBits mask = 0;
+  bool ignoreTriggers = false;
+  std::uint64_t treeBuild = 0;  // the trees' build count when gathered
+  std::vector<std::uint32_t> staticPrims;
+  std::vector<std::uint32_t> movingPrims;
+};
+
 enum class TriggerPhase : std::uint8_t { Enter, Stay, Exit };
 
 struct TriggerEvent {

@@ -352,6 +352,7 @@ void PhysicsWorld::Impl::PatchFlags(const PhysicsBody& body) {
 
 void PhysicsWorld::Impl::RefreshTrees() const {
   if (!staticDirty && !movingDirty) return;
+  ++treeBuilds;
   std::vector<TreePrim>& prims = treePrims;
   prims.clear();
   if (staticDirty) {
@@ -586,6 +587,49 @@ std::optional<RayHit> PhysicsWorld::Raycast(const glm::vec3& origin, const glm::
                           triggers == QueryTriggers::Ignore, 0, hit))
     return std::nullopt;
   return hit;
+}
+
+void PhysicsWorld::GatherForRays(const glm::vec3& center, float radius, LayerBits layerMask,
+                                 QueryTriggers triggers, RayGather& out) const {
+  impl_->RefreshTrees();
+  out.center = center;
+  out.radius = std::isfinite(radius) ? std::max(radius, 0.0f) : 0.0f;
+  out.mask = layerMask;
+  out.ignoreTriggers = triggers == QueryTriggers::Ignore;
+  out.treeBuild = impl_->treeBuilds;
+  out.staticPrims.clear();
+  out.movingPrims.clear();
+  if (!Finite(center)) return;
+  impl_->staticTree.GatherSphere(center, out.radius, layerMask, out.ignoreTriggers, out.staticPrims);
+  impl_->movingTree.GatherSphere(center, out.radius, layerMask, out.ignoreTriggers, out.movingPrims);
+}
+
+std::optional<RayHit> PhysicsWorld::RaycastGathered(const RayGather& gather,
+                                                    const glm::vec3& origin,
+                                                    const glm::vec3& direction,
+                                                    float maxDistance) const {
+  const QueryTriggers triggers = gather.ignoreTriggers ? QueryTriggers::Ignore : QueryTriggers::Collide;
+  impl_->RefreshTrees();
+  const float len = glm::length(direction);
+  const bool inside = Finite(origin) && Finite(direction) && len > 0.0f && std::isfinite(len) &&
+                      maxDistance >= 0.0f && glm::distance(origin, gather.center) + maxDistance <= gather.radius;
+  if (!inside || gather.treeBuild != impl_->treeBuilds)
+    return Raycast(origin, direction, maxDistance, gather.mask, triggers);
+  const glm::vec3 dir = direction / len;
+  TreeRayResult hitStatic, hitMoving;
+  const bool s = impl_->staticTree.RaycastAmong(gather.staticPrims, origin, dir, maxDistance, hitStatic);
+  const float limit = s ? hitStatic.distance : maxDistance;
+  const bool m = impl_->movingTree.RaycastAmong(gather.movingPrims, origin, dir, limit, hitMoving);
+  if (!s && !m) return std::nullopt;
+  const bool useMoving = m && (!s || hitMoving.distance < hitStatic.distance);
+  const RayTree& tree = useMoving ? impl_->movingTree : impl_->staticTree;
+  const TreeRayResult& hit = useMoving ? hitMoving : hitStatic;
+  RayHit out;
+  out.distance = hit.distance;
+  out.point = origin + dir * hit.distance;
+  out.normal = hit.normal;
+  out.body = BodyId{tree.Prims()[hit.prim].body};
+  return out;
 }
 
 std::vector<BodyId> PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius,

@@ -76,6 +76,16 @@ class PhysicsWorld {
                                 LayerBits layerMask = kAllLayers,
                                 QueryTriggers triggers = QueryTriggers::Collide) const;
 
+  // Gathers what rays from inside the sphere (and not leaving it) on `layerMask` could hit,
+  // for RaycastGathered. The gather's buffers are reused.
+  void GatherForRays(const glm::vec3& center, float radius, LayerBits layerMask,
+                     QueryTriggers triggers, RayGather& out) const;
+  // The same answer as Raycast with the gather's mask and triggers, for a ray that starts
+  // and ends inside the gathered sphere; any other ray, or a gather the trees have changed
+  // since, is cast as Raycast.
+  std::optional<RayHit> RaycastGathered(const RayGather& gather, const glm::vec3& origin,
+                                        const glm::vec3& direction, float maxDistance) const;
+
   // Bodies that overlap or touch the sphere, in ascending id order (ids of removed bodies
   // are reused smallest first, so bodies added together keep their creation order).
   std::vector<BodyId> OverlapSphere(const glm::vec3& center, float radius,

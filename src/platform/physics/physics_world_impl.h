@@ -85,6 +85,7 @@ class PhysicsWorld::Impl {
   mutable RayTree movingTree;
   mutable bool staticDirty = false;
   mutable bool movingDirty = false;
+  mutable std::uint64_t treeBuilds = 0;  // counts rebuilds, so a RayGather knows it is stale
   mutable std::vector<TreePrim> treePrims;  // gathered for a rebuild, kept for the next
 
   // Trigger pairs (trigger id, other id) of the last step, sorted.

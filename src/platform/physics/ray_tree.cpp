@@ -352,6 +352,24 @@ bool RayBoxShape(const Shape& s, const glm::vec3& o, const glm::vec3& d, float t
 
 }  // namespace
 
+bool RayTree::RaycastAmong(const std::vector<std::uint32_t>& prims, const glm::vec3& origin,
+                           const glm::vec3& dir, float maxDistance, TreeRayResult& out) const {
+  bool found = false;
+  float best = maxDistance;
+  for (std::uint32_t i : prims) {
+    float t = 0.0f;
+    glm::vec3 normal(0.0f);
+    if (RayPrim(i, origin, dir, best, t, normal) && (!found || t < best)) {
+      best = t;
+      found = true;
+      out.distance = t;
+      out.prim = i;
+      out.normal = normal;
+    }
+  }
+  return found;
+}
+
 bool RayTree::RayPrim(std::uint32_t prim, const glm::vec3& o, const glm::vec3& d, float tMax,
                       float& t, glm::vec3& normal) const {
   const PrimFilter& f = filters_[prim];

@@ -60,6 +60,17 @@ class RayTree {
   void OverlapSphere(const glm::vec3& center, float radius, LayerBits mask, bool ignoreTriggers,
                      Visit&& visit) const;
 
+  // Appends the indices (into Prims()) of the prims OverlapSphere would visit.
+  void GatherSphere(const glm::vec3& center, float radius, LayerBits mask, bool ignoreTriggers,
+                    std::vector<std::uint32_t>& out) const {
+    OverlapSphere(center, radius, mask, ignoreTriggers,
+                  [&](const TreePrim& p) { out.push_back(static_cast<std::uint32_t>(&p - prims_.data())); });
+  }
+  // Closest hit within [0, maxDistance] among the listed prims, with the exact tests of
+  // Raycast. `dir` must be unit length.
+  bool RaycastAmong(const std::vector<std::uint32_t>& prims, const glm::vec3& origin,
+                    const glm::vec3& dir, float maxDistance, TreeRayResult& out) const;
+
   // New flags for every prim of `body`; bounds do not change, so no rebuild is needed.
   void SetBodyFlags(std::uint32_t body, LayerBits layerBit, bool trigger, bool enabled);
 
