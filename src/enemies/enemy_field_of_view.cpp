@@ -116,8 +116,12 @@ ViewCastInfo EnemyFieldOfView::ViewCast(float globalAngle) const {
   const glm::vec3 dir = DirFromAngle(globalAngle, true);
   const glm::vec3 own = transform()->position();
   RaycastHit hit;
-  if (CastSight(own, dir, viewRadius, obstacleMask, &hit))
-    return {true, hit.point, hit.distance, globalAngle};
+  // While a cone is drawn its rays test only what they can reach; any other cast goes the
+  // ordinary way.
+  const bool hitSomething = drawing_ && !castSight_
+                                ? coneRays_.Raycast(dir, &hit, viewRadius)
+                                : CastSight(own, dir, viewRadius, obstacleMask, &hit);
+  if (hitSomething) return {true, hit.point, hit.distance, globalAngle};
   return {false, own + dir * viewRadius, viewRadius, globalAngle};
 }
 
@@ -148,6 +152,8 @@ void EnemyFieldOfView::DrawFieldOfView() {
   viewPoints_.clear();
   // A cone of no step has no rays to draw: shown empty rather than as a broken mesh.
   if (stepCount >= 1) {
+    coneRays_.Gather(transform()->position(), viewRadius, obstacleMask);
+    drawing_ = true;
     const float stepAngleSize = viewAngle / static_cast<float>(stepCount);
     const float firstAngle = transform()->eulerAngles().y + viewAngle * -0.5f;
     ViewCastInfo old;
@@ -164,6 +170,7 @@ void EnemyFieldOfView::DrawFieldOfView() {
       viewPoints_.push_back(cast.point);
       old = cast;
     }
+    drawing_ = false;
   }
 
   const glm::mat4 toLocal = transform()->worldToLocalMatrix();

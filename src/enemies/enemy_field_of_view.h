@@ -115,6 +115,8 @@ class EnemyFieldOfView : public Behaviour {
   std::vector<glm::vec3> vertices_;
   std::vector<int> triangles_;
   std::vector<Collider*> targetsInRadius_;
+  Physics::RayFan coneRays_;  // what the cone's rays can hit, gathered as each drawing starts
+  bool drawing_ = false;      // the cone is being cast: its rays go through coneRays_
 };
 
 }  // namespace tov
