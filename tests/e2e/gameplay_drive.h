@@ -68,6 +68,12 @@ struct GameplayDrive : ::testing::Test {
     return out;
   }
   std::vector<Json> Progressions() { return Events("progression"); }
+  // Takes the player below the map, out of every enemy's reach, for a match that has to
+  // end on its clock rather than by a capture.
+  void HidePlayer() {
+    if (Find("Player")["found"].get<bool>())
+      Send({{"cmd", "move"}, {"name", "Player"}, {"position", {0.0f, -50.0f, 0.0f}}});
+  }
 };
 
 }  // namespace tov::test
