@@ -65,7 +65,8 @@ class ConeColourTest : public tov::testing::GlTest {
 };
 
 TEST_F(ConeColourTest, InRangeAndOutOfRangeConesStayApartWithoutHue) {
-  ConstructionScope scope;
+  // The scope ends before the frame, so the camera and renderers have joined the draw.
+  auto scope = std::make_unique<ConstructionScope>();
   GameObject* cam = CreateGameObject("Main Camera");
   cam->tag = "MainCamera";
   cam->AddComponent<Camera>();
@@ -90,6 +91,7 @@ TEST_F(ConeColourTest, InRangeAndOutOfRangeConesStayApartWithoutHue) {
     cone->AddComponent<MeshFilter>()->mesh = fan;
     cone->AddComponent<MeshRenderer>()->sharedMaterial = material;
   }
+  scope.reset();
   world.Step();
 
   const Image frame = Frame();
