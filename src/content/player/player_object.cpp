@@ -21,6 +21,7 @@
 #include "platform/ui/theme.h"
 #include "player/camera_controller.h"
 #include "player/capture_meter.h"
+#include "player/enemy_arrows.h"
 #include "player/field_of_view.h"
 #include "player/player_movement.h"
 #include "player/shape_shift_manager.h"
@@ -122,6 +123,23 @@ void BuildCaptureMeter(Transform* hud) {
   meter->urgent = theme::kDanger;
 }
 
+// Edge arrows toward the enemies that sense the player from off-screen.
+void BuildEnemyArrows(Transform* hud) {
+  constexpr int kArrows = 6;
+  GameObject* layer = theme::MakeElement(hud, "enemyArrows", Place::Fill());
+  auto* arrows = layer->AddComponent<EnemyArrows>();
+  // Placed by their centres from the top-left corner, and turned about them.
+  Place place = Place::At({0.0f, 0.0f}, {0, 0}, {90, 90});
+  place.pivot = {0.5f, 0.5f};
+  for (int i = 0; i < kArrows; ++i) {
+    ui::Text* arrow = theme::MakeHudLabel(layer->transform(), "Arrow " + std::to_string(i),
+                                          "\u25B2", place, theme::kFontTitle);
+    arrow->color = theme::kDanger;
+    arrow->gameObject()->SetActive(false);
+    arrows->arrows.emplace_back(arrow->gameObject());
+  }
+}
+
 }  // namespace
 
 PlayerMovement* BuildPlayer(glm::vec3 feet, float yaw) {
@@ -190,6 +208,7 @@ void BuildControls(Transform* hud, PlayerMovement& player) {
   shifter->shiftButton = shape->gameObject();
 
   BuildCaptureMeter(hud);
+  BuildEnemyArrows(hud);
 }
 
 void FollowPlayer(GameObject& camera, PlayerMovement& player,
