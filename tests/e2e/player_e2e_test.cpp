@@ -1,6 +1,7 @@
 // The player in a real match, through the driver: running, jumping and hiding as a prop.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "gameplay_drive.h"
@@ -34,6 +35,25 @@ struct PlayerDrive : test::GameplayDrive {
   }
   void Key(const std::string& key) { Send({{"cmd", "key"}, {"key", key}, {"state", "tap"}}); }
   std::string Layer() { return Player()["layer"].get<std::string>(); }
+  // Puts the player `ahead` units in front of the enemy, at the player's own height.
+  void InFrontOf(const std::string& enemy, float ahead) {
+    const Json e = FindPath("Enemies/" + enemy);
+    const float yaw = glm::radians(e["eulerAngles"][1].get<float>());
+    const glm::vec3 at =
+        glm::vec3(e["position"][0].get<float>(), 1.02f, e["position"][2].get<float>()) +
+        ahead * glm::vec3(std::sin(yaw), 0.0f, std::cos(yaw));
+    Send({{"cmd", "move"}, {"name", "Player"}, {"position", {at.x, at.y, at.z}}});
+  }
+  Json Vision(const std::string& enemy) {
+    return FindPath("Enemies/" + enemy + "/view")["EnemyFieldOfView"];
+  }
+  void HideAsTheBench() {
+    Send({{"cmd", "move"}, {"name", "Player"}, {"position", {0.0, 1.02, -7.0}}});
+    Step(15);
+    Key("e");
+    Step(2);
+    ASSERT_EQ(Layer(), "IgnoreRaycast");
+  }
 };
 
 TEST_F(PlayerDrive, RunsWithTheStickAndJumpsWithSpaceOrTheButton) {
@@ -140,6 +160,96 @@ TEST_F(PlayerDrive, HidesAsTheBenchInFrontAndOnlyWhileStandingStill) {
   EXPECT_EQ(Find("bench(Clone)")["found"], false);
   EXPECT_EQ(Layer(), "Player");
   EXPECT_FALSE(Active("shiftButton"));
+}
+
+TEST_F(PlayerDrive, DisguisedAndStillInFrontOfAPatrollingEnemyThePlayerIsNotSeen) {
+  StartMatch();
+  Step(60);  // the enemies are out on their routes
+  ASSERT_EQ(FindPath("Enemies/Enemy : 0")["Enemy"]["state"], "Marching");
+  HideAsTheBench();
+  for (int chunk = 0; chunk < 12; ++chunk) {
+    InFrontOf("Enemy : 0", 3.0f);
+    Step(10);
+    EXPECT_EQ(Vision("Enemy : 0")["isPlayerInRange"], false);
+    EXPECT_EQ(Layer(), "IgnoreRaycast");
+  }
+  EXPECT_EQ(Player()["PlayerMovement"]["timer"], 0.0);
+  EXPECT_EQ(FindPath("Enemies/Enemy : 0")["Enemy"]["state"], "Marching");
+
+  // The same spot in the own shape: seen at once.
+  Key("e");
+  Step(2);
+  bool seen = false;
+  for (int chunk = 0; chunk < 6 && !seen; ++chunk) {
+    InFrontOf("Enemy : 0", 3.0f);
+    Step(10);
+    seen = Vision("Enemy : 0")["isPlayerInRange"].get<bool>();
+  }
+  EXPECT_TRUE(seen);
+}
+
+TEST_F(PlayerDrive, KeptInAConeForMoreThanFiveSecondsThePlayerIsCaught) {
+  StartMatch();
+  Step(60);
+  EXPECT_FALSE(Active("cage"));
+  InFrontOf("Enemy : 0", 3.0f);
+  int frames = 0;
+  while (!Vision("Enemy : 0")["isPlayerInRange"].get<bool>() && frames < 60) {
+    Step(1);
+    ++frames;
+  }
+  ASSERT_TRUE(Vision("Enemy : 0")["isPlayerInRange"].get<bool>());
+  Step(150);  // 2.5 s, the enemy chasing
+  ASSERT_EQ(Player()["PlayerMovement"]["isGameEnded"], false);
+  const double share = Find("captureMeter")["fillAmount"].get<double>();
+  EXPECT_GT(share, 0.4);
+  EXPECT_LT(share, 0.6);
+  for (int chunk = 0; chunk < 30 && !Player()["PlayerMovement"]["isGameEnded"].get<bool>(); ++chunk)
+    Step(10);
+  const Json caught = Player()["PlayerMovement"];
+  ASSERT_EQ(caught["isGameEnded"], true);
+  EXPECT_GT(caught["timer"].get<double>(), 5.0);
+  EXPECT_LT(caught["timer"].get<double>(), 5.0 + 1.5 / 60.0);
+  EXPECT_EQ(Progressions().back(),
+            (Json{{"kind", "progression"}, {"status", "Fail"}, {"name", "LevelSeek"}}));
+  Step(30);
+  EXPECT_TRUE(Active("gameEndPanel"));
+  EXPECT_TRUE(Active("loseImage"));
+  EXPECT_FALSE(Active("vicotryImage"));
+  EXPECT_TRUE(Active("cage"));
+  EXPECT_EQ(FindPath("Player/cage")["localScale"], (Json{1.0, 1.0, 1.0}));
+  const Json enemies = Find("Enemies");
+  ASSERT_GT(enemies["childCount"].get<int>(), 0);
+  for (const Json& name : enemies["children"])
+    EXPECT_EQ(FindPath("Enemies/" + name.get<std::string>())["Enemy"]["state"], "Dance") << name;
+  // The world holds still: the player no longer moves.
+  const glm::vec3 at = Position("Player");
+  Stick(1.0f, 0.0f);
+  Step(30);
+  EXPECT_EQ(Position("Player"), at);
+}
+
+TEST_F(PlayerDrive, AnArrowAtTheEdgePointsToAnEnemyThatSensesThePlayerFromOffScreen) {
+  StartMatch();
+  Step(60);
+  EXPECT_EQ(Find("enemyArrows")["EnemyArrows"]["pointingAt"], Json::array());
+  // The camera held where it is while the player goes far off, in front of an enemy.
+  Send({{"cmd", "joystick"}, {"name", "MoveCamera"}, {"x", 0.6}, {"y", 0.0}, {"held", false}});
+  InFrontOf("Enemy : 0", 3.0f);
+  int frames = 0;
+  while (!Vision("Enemy : 0")["isPlayerInRange"].get<bool>() && frames++ < 60) Step(1);
+  Step(1);
+  const Json arrows = Find("enemyArrows");
+  EXPECT_EQ(arrows["EnemyArrows"]["pointingAt"], (Json{"Enemies/Enemy : 0/view"}));
+  EXPECT_TRUE(Active("Arrow 0"));
+  EXPECT_FALSE(Active("Arrow 1"));
+
+  // Once the camera follows again the enemy comes into view and the arrow goes.
+  Send({{"cmd", "joystick"}, {"name", "MoveCamera"}, {"x", 0.0}, {"y", 0.0}, {"held", false}});
+  Step(90);
+  ASSERT_TRUE(Vision("Enemy : 0")["isPlayerInRange"].get<bool>());
+  EXPECT_EQ(Find("enemyArrows")["EnemyArrows"]["pointingAt"], Json::array());
+  EXPECT_FALSE(Active("Arrow 0"));
 }
 
 }  // namespace
