@@ -64,7 +64,11 @@ void RunCaptures() {
   if (g.captures.empty()) return;
   auto pending = std::move(g.captures);
   g.captures.clear();
-  Image frame = g.window ? ScreenCapture::ReadFrame(*g.window) : Image{};
+  // Headless there is nothing drawn, but a capture still hands over a picture of the
+  // screen's size, so what is built on captures runs the same without a window.
+  const glm::ivec2 size = Graphics::ScreenSize();
+  Image frame = g.window ? ScreenCapture::ReadFrame(*g.window)
+                         : Image(size.x, size.y, glm::u8vec4(0, 0, 0, 255));
   for (auto& done : pending) Guard("screen capture", [&] { done(frame); });
 }
 
@@ -158,10 +162,6 @@ bool Graphics::CaptureScreenshot(const std::string& fileName) {
   if (fileName.empty() || fileName.find('/') != std::string::npos ||
       fileName.find('\\') != std::string::npos || fileName == "." || fileName == "..") {
     Debug::Log("Screenshot refused: '" + fileName + "' is not a plain file name");
-    return false;
-  }
-  if (!HasWindow()) {
-    Debug::Log("Screenshot of '" + fileName + "' skipped: there is no window");
     return false;
   }
   std::string path = Paths::InDataDir(fileName);

@@ -90,8 +90,8 @@ struct RenderSettings {
   inline static float fogEnd = 140.0f;  // <= start: no fog
 };
 
-// The drawing side of the engine. Without Attach (headless) nothing is drawn and captures
-// report failure.
+// The drawing side of the engine. Without Attach (headless) nothing is drawn and a capture
+// is a plain opaque black frame of ScreenSize().
 struct Graphics {
   static void Attach(Window* window, Renderer3D* renderer3D, Renderer2D* renderer2D);
   static void Detach();
@@ -107,7 +107,7 @@ struct Graphics {
   // end of the frame that is the finished frame, world and interface. Empty when headless.
   static Image ReadFrame();
   // Writes the finished frame as PNG into the data folder at the end of the frame. The name
-  // must be a plain file name. False (logged) when it is not, or when there is no window.
+  // must be a plain file name. False (logged) when it is not.
   static bool CaptureScreenshot(const std::string& fileName);
 
   // Render order of the phase's systems: the world first, the interface on top, then captures.

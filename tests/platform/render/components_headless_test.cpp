@@ -1,5 +1,9 @@
 // The rendering components without a window: the same objects and data, nothing drawn.
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -66,7 +70,7 @@ TEST_F(HeadlessRenderTest, ACopiedRendererKeepsItsOwnInstanceApart) {
   EXPECT_EQ(r->drawnMaterial()->color.a, 0.5f);
 }
 
-TEST_F(HeadlessRenderTest, FramesRunAndCapturesReportNoPicture) {
+TEST_F(HeadlessRenderTest, FramesRunAndCapturesHandOverAPlainFrame) {
   MeshRenderer* r = MakeRenderer("box");
   r->sharedMaterial = Colour({1, 0, 0, 1});
   Camera* tagged = nullptr;
@@ -94,16 +98,23 @@ TEST_F(HeadlessRenderTest, FramesRunAndCapturesReportNoPicture) {
   EXPECT_GT(centre.z, 0.0f);
 
   int calls = 0;
-  bool gotPicture = true;
+  Image picture;
   Graphics::RequestCapture([&](const Image& frame) {
     ++calls;
-    gotPicture = frame.Valid();
+    picture = frame;
   });
-  EXPECT_FALSE(Graphics::CaptureScreenshot("shot.png"));
+  EXPECT_TRUE(Graphics::CaptureScreenshot("shot.png"));
+  EXPECT_FALSE(Graphics::CaptureScreenshot("../shot.png"));
   world.Step(2);
   EXPECT_EQ(calls, 1) << "answered within the frame, once";
-  EXPECT_FALSE(gotPicture);
-  EXPECT_FALSE(std::filesystem::exists(world.dataDir() + "/shot.png"));
+  ASSERT_TRUE(picture.Valid()) << "a plain frame of the screen's size";
+  EXPECT_EQ(glm::ivec2(picture.width, picture.height), glm::ivec2(1920, 1080));
+  EXPECT_EQ(picture.Pixel(960, 540), glm::u8vec4(0, 0, 0, 255));
+  std::ifstream file(world.dataDir() + "/shot.png", std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+  const std::optional<Image> written = DecodePng(bytes);
+  ASSERT_TRUE(written.has_value()) << "a real PNG";
+  EXPECT_EQ(glm::ivec2(written->width, written->height), glm::ivec2(1920, 1080));
   EXPECT_FALSE(Graphics::ReadFrame().Valid());
 }
 
