@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "content/gameplay/gameplay_scene.h"
+#include "content/home/invite_panel.h"
 #include "content/home/menu_art.h"
 #include "content/outfits/outfits.h"
 #include "content/scene_parts.h"
@@ -350,12 +351,15 @@ void BuildHomeScene() {
   GameObject* canvas = theme::MakeCanvas("Canvas", 0);
   Transform* root = canvas->transform();
 
+  CreateServiceObjects();
   ConstructionScope scope;
   auto* home = CreateGameObject("HomeScene")->AddComponent<HomeScene>();
   home->toastObj = toast->transform()->parent()->gameObject();  // the root survives loads
   home->playerHolder = holder;
 
   BuildStartPanel(root, home);
+  BuildInvitePanel(theme::ContentOf(home->startPanel.get()),
+                   Place::At({0.0f, 0.5f}, {40, 20}, {440, 330}));
   BuildWheel(root, theme::ContentOf(home->startPanel.get()));
   BuildMapSelection(root, home);
   BuildModeSelection(root, home);
