@@ -75,7 +75,8 @@ std::string MostUsedMethod::getlikeUsLink() const {
 }
 
 std::string MostUsedMethod::getshareUsLink() const {
-  return (isAmazon ? amazonRateUsLinkHttp : playRateUsLinkHttp) + std::string(AppInfo::Identifier());
+  return (isAmazon ? amazonRateUsLinkHttp : playRateUsLinkHttp) +
+         std::string(AppInfo::Identifier());
 }
 
 void MostUsedMethod::shareMethod(const std::string& /*url*/, const std::string& /*message*/,

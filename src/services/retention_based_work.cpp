@@ -4,40 +4,31 @@
 
 #include <nlohmann/json.hpp>
 
+#include "economy/currency_manager.h"
 #include "economy/pref_keys.h"
 #include "platform/prefs/prefs.h"
 #include "platform/ui/button.h"
 #include "platform/ui/text.h"
 #include "services/sharing.h"
 
-#if __has_include("economy/currency_manager.h")
-#include "economy/currency_manager.h"
-#define TOVRANE_HAS_WALLET 1
-#endif
-
 namespace tov {
 
 namespace {
 
 void PayCoins(int amount) {
-  if (RetentionBasedWork::payCoins) {
-    RetentionBasedWork::payCoins(amount);
+  CurrencyManager* wallet = CurrencyManager::Registered();
+  if (!wallet) {
+    Debug::Log("No wallet to pay the invite reward of " + std::to_string(amount) + " coins");
     return;
   }
-#ifdef TOVRANE_HAS_WALLET
-  if (CurrencyManager::instance) {
-    CurrencyManager::instance->AddCoins(amount);
-    return;
-  }
-#endif
-  Debug::Log("No wallet to pay the invite reward of " + std::to_string(amount) + " coins");
+  wallet->AddCoins(amount);
 }
 
 }  // namespace
 
 const RetentionBasedWork::Invite RetentionBasedWork::kGeneral{
-    &RetentionBasedWork::inviteFriendButton, &RetentionBasedWork::timer,
-    PrefKeys::kLastInvitedTime, PrefKeys::kIsFirstTime};
+    &RetentionBasedWork::inviteFriendButton, &RetentionBasedWork::timer, PrefKeys::kLastInvitedTime,
+    PrefKeys::kIsFirstTime};
 const RetentionBasedWork::Invite RetentionBasedWork::kFacebook{
     &RetentionBasedWork::inviteFriendButtonFb, &RetentionBasedWork::timerFb,
     PrefKeys::kLastInvitedTimeFB, PrefKeys::kIsFirstTimeFB};

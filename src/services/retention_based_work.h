@@ -3,7 +3,6 @@
 // Facebook app. Each pays 20 coins for a completed share, then locks for a day on its own
 // saved keys, its label counting down meanwhile.
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,12 +25,10 @@ class RetentionBasedWork : public Behaviour {
   Ref<ui::Button> inviteFriendButton;
   Ref<ui::Button> inviteFriendButtonFb;
 
-  static constexpr int kReward = 20;                                // coins
+  static constexpr int kReward = 20;                              // coins
   static constexpr std::chrono::seconds kCooldown{24 * 60 * 60};  // one day
   static constexpr std::string_view kOpenText = "Claim !";
   static constexpr std::string_view kReopenedText = "Claim";
-  // Where a reward is paid; empty pays the wallet.
-  inline static std::function<void(int)> payCoins;
 
   void InviteFriends();
   void FacebookInvite();

@@ -12,7 +12,7 @@ struct HomeServicesDrive : GameplayDrive {
   void SetUp() override {
     GameplayDrive::SetUp();
     SceneManager::LoadScene("Home Scene");
-    Step(2);
+    Step(3);  // loaded, started, then the invites open
   }
   bool Interactable(const std::string& name) { return Find(name)["interactable"].get<bool>(); }
 };
@@ -53,8 +53,7 @@ TEST_F(HomeServicesDrive, AnInviteSharesLocksAndReopensTheNextDay) {
   EXPECT_EQ(Send({{"cmd", "prefs"}, {"key", "IsFirstTime"}})["int"], 0);
   const auto shares = Events("share");
   ASSERT_EQ(shares.size(), 2u);
-  EXPECT_EQ(shares[1]["file"].get<std::string>().substr(world.dataDir().size()),
-            "/screenshot.png");
+  EXPECT_EQ(shares[1]["file"].get<std::string>().substr(world.dataDir().size()), "/screenshot.png");
 
   Send({{"cmd", "clock"}, {"shift_seconds", 24 * 60 * 60}});
   Step(1);

@@ -135,8 +135,8 @@ TEST_F(SharingTest, TheWaitForTheFileStandsStillWhilePaused) {
 TEST_F(SharingTest, ScreenshotSavesUnderTheTimeAndNeverPays) {
   services.shareSheet->SetResult(ShareResult::Shared);
   RegisterReward();
-  EXPECT_EQ(sharing->TimeStampedName(Clock::Now()).size(), std::string("dd-MM-yyyy_HH:mm:ss_").size() +
-                                                             std::string("screenshot.png").size());
+  EXPECT_EQ(sharing->TimeStampedName(Clock::Now()).size(),
+            std::string("dd-MM-yyyy_HH:mm:ss_").size() + std::string("screenshot.png").size());
   const LocalDateTime now = Clock::LocalNow();
   // Two captures within one second (unless the second turns meanwhile) share a name.
   sharing->Screenshot();

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "economy/currency_manager.h"
 #include "economy/pref_keys.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
@@ -19,7 +20,7 @@ constexpr double kDay = 24 * 60 * 60;
 
 struct InvitePanelTest : test::ServicesFixture {
   RetentionBasedWork* invites = nullptr;
-  int paid = 0;
+  int startCoins = 0;
 
   void SetUp() override {
     test::ServicesFixture::SetUp();
@@ -27,10 +28,10 @@ struct InvitePanelTest : test::ServicesFixture {
     content::CreateServiceObjects();
     GameObject* canvas = ui::theme::MakeCanvas("Canvas");
     invites = content::BuildInvitePanel(canvas->transform(), ui::theme::Place::Fill());
-    RetentionBasedWork::payCoins = [this](int amount) { paid += amount; };
+    CreateGameObject("CurrencyManager")->AddComponent<CurrencyManager>();
+    startCoins = Owed();
   }
   void TearDown() override {
-    RetentionBasedWork::payCoins = nullptr;
     Sharing::AppShared = nullptr;
     test::ServicesFixture::TearDown();
   }
@@ -40,6 +41,12 @@ struct InvitePanelTest : test::ServicesFixture {
   ui::Button* Button(const char* name) const {
     return GameObject::Find(name)->GetComponent<ui::Button>();
   }
+  // Coins paid since the start, counted up or not yet.
+  static int Owed() {
+    return Prefs::GetInt(PrefKeys::kCoins, PrefKeys::kCoinsDefault) +
+           Prefs::GetInt(CurrencyManager::kUnpaidCoinsKey, 0);
+  }
+  int Paid() const { return Owed() - startCoins; }
   bool Open(const char* name) const { return Button(name)->interactable; }
   void Answer(ShareResult result) { services.shareSheet->SetResult(result); }
 };
@@ -63,7 +70,7 @@ TEST_F(InvitePanelTest, ACompletedGeneralInvitePaysOnceAndLocksOnlyItsButton) {
   Answer(ShareResult::Shared);
   ASSERT_TRUE(Button("InviteFriends")->Press());
   world.Step(3);
-  EXPECT_EQ(paid, 20);
+  EXPECT_EQ(Paid(), 20);
   EXPECT_FALSE(Open("InviteFriends"));
   EXPECT_EQ(Label("timer"), "23:59:59");
   EXPECT_TRUE(Open("FacebookInvite"));
@@ -75,8 +82,9 @@ TEST_F(InvitePanelTest, ACompletedGeneralInvitePaysOnceAndLocksOnlyItsButton) {
   EXPECT_LE(std::chrono::abs(*saved - Clock::Now()), std::chrono::seconds(2));
 
   Sharing::sharing->ShareScreenshotWithText(nullptr, false);
-  world.Step(3);
-  EXPECT_EQ(paid, 20) << "the reward ran once";
+  world.Step(10);
+  ASSERT_EQ(services.shareSheet->Requests().size(), 2u);
+  EXPECT_EQ(Paid(), 20) << "the reward ran once";
   EXPECT_FALSE(Button("InviteFriends")->Press()) << "locked";
 }
 
@@ -86,7 +94,13 @@ TEST_F(InvitePanelTest, TheInviteReopensADayAfterItsReward) {
   Button("InviteFriends")->Press();
   world.Step(3);
   ASSERT_FALSE(Open("InviteFriends"));
-  world.ShiftClock(kDay - 59.5);
+  // Dates are saved to the second: count from the saved one.
+  const auto saved = PrefKeys::ParseDate(Prefs::GetString("LastInvitedTime"));
+  ASSERT_TRUE(saved.has_value());
+  const std::chrono::duration<double> untilThen = *saved +
+                                                  std::chrono::seconds(static_cast<int>(kDay)) -
+                                                  std::chrono::milliseconds(59500) - Clock::Now();
+  world.ShiftClock(untilThen.count());
   world.Step(1);
   EXPECT_EQ(Label("timer"), "00:00:59");
   EXPECT_FALSE(Open("InviteFriends"));
@@ -105,14 +119,14 @@ TEST_F(InvitePanelTest, TheLaterPressIsThePendingRewardAndAnyShareCompletesIt) {
   Button("InviteFriends")->Press();
   Button("FacebookInvite")->Press();
   world.Step(3);
-  EXPECT_EQ(paid, 0);
+  EXPECT_EQ(Paid(), 0);
   EXPECT_TRUE(Open("InviteFriends"));
   EXPECT_TRUE(Open("FacebookInvite"));
   // The home menu's share button shares through the same callback.
   Answer(ShareResult::Shared);
   Sharing::sharing->ShareScreenshotWithText(nullptr, false);
-  world.Step(3);
-  EXPECT_EQ(paid, 20);
+  world.Step(10);
+  EXPECT_EQ(Paid(), 20);
   EXPECT_FALSE(Open("FacebookInvite"));
   EXPECT_TRUE(Open("InviteFriends")) << "only the Facebook reward was pending";
   EXPECT_EQ(Prefs::GetInt("IsFirstTimeFB", -1), 0);
@@ -124,7 +138,7 @@ TEST_F(InvitePanelTest, WithoutTheFacebookAppNothingIsPaidAndTheButtonStaysOpen)
   Answer(ShareResult::Shared);
   Button("FacebookInvite")->Press();
   world.Step(3);
-  EXPECT_EQ(paid, 0);
+  EXPECT_EQ(Paid(), 0);
   EXPECT_TRUE(Open("FacebookInvite"));
   EXPECT_EQ(Label("timerFb"), "Claim !");
   EXPECT_EQ(LogCount("Facebook Isn't installed at this device !"), 1);
@@ -139,7 +153,7 @@ TEST_F(InvitePanelTest, AnUnreadableDateCountsAsLongPast) {
   world.Step(1);
   EXPECT_EQ(Label("timer"), "Claim");
   EXPECT_TRUE(Open("InviteFriends"));
-  EXPECT_EQ(Label("timerFb"), "23:00:00");
+  EXPECT_EQ(Label("timerFb").substr(0, 5), "22:59") << "saved to the second";
   EXPECT_FALSE(Open("FacebookInvite"));
   EXPECT_TRUE(Debug::Contains("LastInvitedTime"));
 }
