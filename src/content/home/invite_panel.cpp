@@ -45,8 +45,8 @@ RetentionBasedWork* BuildInvitePanel(Transform* parent, const Place& place) {
   Transform* content = card->transform();
   auto* invites = card->gameObject()->AddComponent<RetentionBasedWork>();
   invites->icon = InviteIcon();
-  theme::MakeLabel(content, "Title", "Invite friends: +20 coins",
-                   Place::At({0.5f, 0.0f}, {0, 20}, {520, 56}), theme::kFontBody);
+  theme::MakeLabel(content, "Title", "Invite: +20 coins",
+                   Place::At({0.5f, 0.0f}, {0, 20}, {400, 56}), theme::kFontBody);
 
   struct Row {
     const char* method;
@@ -65,12 +65,12 @@ RetentionBasedWork* BuildInvitePanel(Transform* parent, const Place& place) {
   float y = 90;
   for (const Row& row : rows) {
     ui::Button* button = theme::MakeButton(content, row.method, row.caption,
-                                           Place::At({0.0f, 0.0f}, {24, y}, {250, 90}));
+                                           Place::At({0.0f, 0.0f}, {24, y}, {210, 90}));
     button->onClick.AddSceneListener([ref = Ref<RetentionBasedWork>(invites), press = row.press] {
       if (ref) (ref.get()->*press)();
     });
     ui::Text* label =
-        theme::MakeLabel(content, row.labelName, "", Place::At({1.0f, 0.0f}, {-24, y}, {250, 90}));
+        theme::MakeLabel(content, row.labelName, "", Place::At({1.0f, 0.0f}, {-24, y}, {170, 90}));
     invites->*(row.button) = button;
     invites->*(row.label) = label;
     y += 110;
