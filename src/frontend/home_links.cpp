@@ -1,16 +1,23 @@
 #include "frontend/home_links.h"
 
 #include "platform/core/log.h"
+#include "platform/services/links.h"
+#include "platform/ui/image.h"
+#include "services/most_used_method.h"
+#include "services/sharing.h"
 
 namespace tov::links {
 
-void ShareScreenshotWithText(ui::Image* /*icon*/, bool socialNetwork) {
-  Debug::Log(std::string("Share asked (social network: ") + (socialNetwork ? "yes" : "no") +
-             "); sharing is not part of this build yet");
+void ShareScreenshotWithText(ui::Image* icon, bool socialNetwork) {
+  if (!Sharing::sharing) {
+    Debug::Log("No sharing component in this scene; nothing shared");
+    return;
+  }
+  Sharing::sharing->ShareScreenshotWithText(icon ? icon->sprite.get() : nullptr, socialNetwork);
 }
 
-void OpenLikeUsLink() { Debug::Log("Like asked; the store links are not part of this build yet"); }
+void OpenLikeUsLink() { Links::Open(MostUsedMethod::Instance()->getlikeUsLink()); }
 
-void OpenRateUsLink() { Debug::Log("Rate asked; the store links are not part of this build yet"); }
+void OpenRateUsLink() { Links::Open(MostUsedMethod::Instance()->getRateUsLink()); }
 
 }  // namespace tov::links

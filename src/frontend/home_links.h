@@ -1,7 +1,6 @@
 #pragma once
 // What the home menu's share, like and rate buttons hand on to the game's sharing and
-// store-link services. Until those services are part of the build, each logs that it was
-// asked and does nothing else.
+// store-link services.
 namespace tov::ui {
 class Image;
 }
