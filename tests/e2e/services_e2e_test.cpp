@@ -80,5 +80,24 @@ TEST_F(HomeServicesDrive, TheFacebookInviteNeedsTheAppInstalled) {
   EXPECT_TRUE(Interactable("InviteFriends"));
 }
 
+TEST_F(HomeServicesDrive, TheHomeShareButtonPaysTheInviteLeftPending) {
+  Send({{"cmd", "share"}, {"result", "not_shared"}});
+  EXPECT_TRUE(Click({{"name", "InviteFriends"}}));
+  Step(3);
+  ASSERT_TRUE(Interactable("InviteFriends"));
+  const int coins = Find("CurrencyManager")["CurrencyManager"]["Coins"].get<int>();
+
+  Send({{"cmd", "share"}, {"result", "shared"}});
+  EXPECT_TRUE(Click({{"name", "ShareUs"}}));
+  Step(40);
+  EXPECT_FALSE(Interactable("InviteFriends"));
+  EXPECT_EQ(Send({{"cmd", "prefs"}, {"key", "IsFirstTime"}})["int"], 0);
+  EXPECT_EQ(Find("CurrencyManager")["CurrencyManager"]["Coins"].get<int>(), coins + 20);
+  const auto shares = Events("share");
+  ASSERT_EQ(shares.size(), 2u);
+  EXPECT_NE(shares[1]["text"].get<std::string>().find("https://play.google.com/"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace tov::test
