@@ -25,6 +25,7 @@ const char* Usage() {
          "               [--map Mall|Home] [--mode Hide|Seek|CoinCollection|DiamondCollection]\n"
          "               [--difficulty Easy|Medium|Hard] [--frames N] [--validate-map FILE]\n"
          "               [--analytics-report] [--demo-scene NAME] [--fps-cap 60|30]\n"
+         "               [--autopilot N [--windowed]]\n"
          "  --headless        no window and no sound device\n"
          "  --drive           read driver commands (JSON lines) on stdin, reply on stdout\n"
          "  --seed N          seed the random generator\n"
@@ -34,7 +35,9 @@ const char* Usage() {
          "  --frames N        stop after N frames\n"
          "  --fps-cap 60|30   windowed frame rate limit (default 60)\n"
          "  --validate-map F  check a map file and exit (status 0 when valid)\n"
-         "  --analytics-report  summarise the local analytics log and exit\n";
+         "  --analytics-report  summarise the local analytics log and exit\n"
+         "  --autopilot N     play N matches by itself (headless unless --windowed) and\n"
+         "                    print the balance report\n";
 }
 
 std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string* error) {
@@ -107,6 +110,16 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
     } else if (a == "--validate-map") {
       if (!(v = need(i, a))) return std::nullopt;
       o.validateMap = *v;
+    } else if (a == "--autopilot") {
+      if (!(v = need(i, a))) return std::nullopt;
+      long long n = 0;
+      if (!ParseInteger(*v, &n) || n < 1 || n > 1000000) {
+        *error = "--autopilot needs a number of matches from 1, not '" + *v + "'";
+        return std::nullopt;
+      }
+      o.autopilot = static_cast<int>(n);
+    } else if (a == "--windowed") {
+      o.windowed = true;
     } else if (a == "--demo-scene") {
       if (!(v = need(i, a))) return std::nullopt;
       o.demoScene = *v;
@@ -115,7 +128,16 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
       return std::nullopt;
     }
   }
-  if ((!o.mode.empty() || !o.difficulty.empty()) && o.map.empty()) {
+  if (o.autopilot > 0 && o.drive) {
+    *error = "--autopilot plays by itself; it does not take --drive";
+    return std::nullopt;
+  }
+  if (o.windowed && o.autopilot == 0) {
+    *error = "--windowed is for --autopilot (the game opens a window by default)";
+    return std::nullopt;
+  }
+  // The autopilot picks both maps through the home menu when no --map is given.
+  if ((!o.mode.empty() || !o.difficulty.empty()) && o.map.empty() && o.autopilot == 0) {
     *error = "--mode and --difficulty need --map";
     return std::nullopt;
   }

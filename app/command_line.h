@@ -21,6 +21,8 @@ struct Options {
   int fpsCap = 60;         // windowed: frames per second at most (60 or 30); vsync stays on
   std::string validateMap;
   std::string demoScene;  // a named look-development scene
+  int autopilot = 0;      // matches the autopilot plays (0: a person plays)
+  bool windowed = false;  // the autopilot in a window
 };
 
 // Parses argv; on a bad argument returns nullopt and sets `error`.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "autopilot.h"
 #include "command_line.h"
 #include "content/level/map_validator.h"
 #include "content/scenes.h"
@@ -60,6 +61,27 @@ int RunHeadless(const Options& options) {
   return 0;
 }
 
+tov::app::AutopilotSettings AutopilotSettingsOf(const Options& options) {
+  tov::app::AutopilotSettings settings;
+  settings.matches = options.autopilot;
+  if (auto map = tov::ParseMaps(options.map)) settings.maps = {*map};
+  if (auto mode = tov::ParseGameMode(options.mode)) settings.mode = *mode;
+  if (auto level = tov::ParseDifficultyLevel(options.difficulty)) settings.difficulty = *level;
+  return settings;
+}
+
+int RunAutopilot(const Options& options) {
+  const tov::app::AutopilotSettings settings = AutopilotSettingsOf(options);
+  if (!options.windowed) return tov::app::RunAutopilotHeadless(settings);
+  tov::app::Autopilot pilot(settings);
+  std::string windowError;
+  if (!tov::app::RunWindowed(options, &windowError, [&] { return pilot.Tick(); })) {
+    std::fprintf(stderr, "tovrane: no window could be opened (%s)\n", windowError.c_str());
+    return 1;
+  }
+  return tov::app::FinishAutopilot(pilot);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,7 +123,9 @@ int main(int argc, char** argv) {
   StartFirstScene(options);
   int status = 0;
   std::string windowError;
-  if (options.headless) {
+  if (options.autopilot > 0) {
+    status = RunAutopilot(options);
+  } else if (options.headless) {
     status = RunHeadless(options);
   } else if (!tov::app::RunWindowed(options, &windowError)) {
     // No display (a server, a container, CI): still play the match headless and say so.

@@ -65,7 +65,8 @@ struct InputRouter {
 
 }  // namespace
 
-bool RunWindowed(const Options& options, std::string* error) {
+bool RunWindowed(const Options& options, std::string* error,
+                 const std::function<bool()>& beforeFrame) {
   WindowOptions wo;
   auto window = Window::Create(wo, error);
   if (!window) return false;
@@ -119,6 +120,7 @@ bool RunWindowed(const Options& options, std::string* error) {
     long frames = 0;
     while (!input.quit && (options.frames < 0 || frames < options.frames)) {
       input.Pump();
+      if (beforeFrame && !beforeFrame()) break;
       auto now = Clock::now();
       double dt = std::chrono::duration<double>(now - last).count();
       last = now;

@@ -56,12 +56,30 @@ TEST(CommandLineTest, RefusesBadArgumentsWithAMessageNamingThem) {
       {{"--fps-cap", "45"}, "45"},
       {{"--seed"}, "--seed"},
       {{"--bogus"}, "--bogus"},
+      {{"--autopilot", "0"}, "'0'"},
+      {{"--autopilot", "many"}, "many"},
+      {{"--autopilot", "3", "--drive"}, "--drive"},
+      {{"--windowed"}, "--autopilot"},
   };
   for (const Case& c : cases) {
     std::string error;
     EXPECT_FALSE(Parse(c.args, &error)) << c.args.front();
     EXPECT_NE(error.find(c.inMessage), std::string::npos) << "error was: " << error;
   }
+}
+
+// The autopilot takes a mode and a difficulty without a map: it plays both maps.
+TEST(CommandLineTest, TheAutopilotNeedsNoMapAndStaysHeadlessUnlessWindowed) {
+  std::string error;
+  auto o = Parse({"--autopilot", "20", "--mode", "Seek", "--difficulty", "Hard"}, &error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->autopilot, 20);
+  EXPECT_EQ(o->mode, "Seek");
+  EXPECT_TRUE(o->map.empty());
+  EXPECT_FALSE(o->windowed);
+  o = Parse({"--autopilot", "1", "--windowed"}, &error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_TRUE(o->windowed);
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+#pragma once
+// The autopilot: plays whole matches as a player would, through the real scenes. It holds
+// only what a player holds (the movement stick, the jump and shape buttons, the panels'
+// buttons) and reads only what the screen shows (where the visible pickups and enemies are,
+// the panels, the capture meter). It finds its way with the navmesh's path query.
+//
+// Call Tick() once before every frame; it returns false once the run is over.
+#include <chrono>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <nlohmann/json.hpp>
+
+#include "match/enums.h"
+
+namespace tov::app {
+
+enum class MatchEnd { Win, Capture, TimeOut };
+
+struct MatchRecord {
+  Maps map = Maps::Mall;
+  GameMode mode = GameMode::Hide;
+  DifficultyLevel difficulty = DifficultyLevel::Easy;
+  MatchEnd end = MatchEnd::Win;
+  float seconds = 0.0f;      // game time from "Let's Go" to the end panel
+  float closestCall = 0.0f;  // highest capture-timer value reached, seconds
+};
+
+// One row of the balance report.
+struct BalanceRow {
+  int matches = 0, wins = 0, captures = 0, timeOuts = 0;
+  float medianWinSeconds = 0.0f;  // 0 without a win
+  float medianClosestCall = 0.0f;
+};
+
+struct AutopilotSettings {
+  int matches = 1;
+  // When the run starts on the home menu, the maps it picks there, in turn per home trip.
+  std::vector<Maps> maps{Maps::Mall, Maps::Home};
+  GameMode mode = GameMode::Hide;
+  DifficultyLevel difficulty = DifficultyLevel::Easy;
+  int homeTripEvery = 5;  // every this many matches the end panel's home button, not restart
+  // A match that has not ended after this many frames is given up (a fault, not a result).
+  long maxFramesPerMatch = 60L * 60 * 8;
+};
+
+class Autopilot {
+ public:
+  explicit Autopilot(AutopilotSettings settings);
+
+  bool Tick();
+
+  const std::vector<MatchRecord>& Records() const { return records_; }
+  // Faults seen on the way (a button that never answered, a match that never ended).
+  const std::vector<std::string>& Problems() const { return problems_; }
+
+  using Key = std::tuple<Maps, GameMode, DifficultyLevel>;
+  static std::map<Key, BalanceRow> Balance(const std::vector<MatchRecord>& records);
+  static std::string BalanceTable(const std::vector<MatchRecord>& records);
+  static nlohmann::json BalanceJson(const std::vector<MatchRecord>& records);
+
+ private:
+  enum class Phase { Menu, Instructions, Playing, Ended, Done };
+
+  void MenuTick();
+  void InstructionsTick();
+  void PlayingTick();
+  void EndedTick();
+  void Problem(const std::string& what);
+  bool ClickPath(const std::string& path);
+  glm::vec2 Steer(glm::vec3 from);
+  void Disguise(bool on);
+
+  AutopilotSettings settings_;
+  Phase phase_ = Phase::Menu;
+  long phaseFrames_ = 0;
+  int menuStep_ = 0;
+  std::chrono::steady_clock::time_point loadStart_;
+  int homeTrips_ = 0;
+  bool wantHome_ = false;
+  std::vector<MatchRecord> records_;
+  std::vector<std::string> problems_;
+
+  // The match being played.
+  MatchRecord current_;
+  float startTime_ = 0.0f;
+  std::vector<glm::vec3> path_;
+  std::size_t corner_ = 0;
+  glm::vec3 goal_{0.0f};
+  bool haveGoal_ = false;
+  long replanAt_ = 0;
+  glm::vec3 lastPosition_{0.0f};
+  long stuckCheckAt_ = 0;
+  bool disguised_ = false;
+};
+
+// The driver-free entry of `tovrane --autopilot`: plays the run, one world step per frame
+// through `step`, then prints the balance report and writes it to the data folder.
+int RunAutopilotHeadless(const AutopilotSettings& settings);
+// Prints the report and writes "balance.json" to the data folder; 1 when faults were seen.
+int FinishAutopilot(const Autopilot& pilot);
+
+}  // namespace tov::app
