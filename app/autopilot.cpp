@@ -8,9 +8,12 @@
 #include <sstream>
 #include <thread>
 
+#include <unistd.h>
+
 #include "content/gameplay/gameplay_scene.h"
 #include "driver_wiring.h"
 #include "enemies/enemy_field_of_view.h"
+#include "enemies/enemy_manager.h"
 #include "match/game_manager.h"
 #include "match/mode_manager.h"
 #include "platform/automation/driver.h"
@@ -191,6 +194,8 @@ void Autopilot::PlayingTick() {
     else
       current_.end = CaptureMeter::Share() >= 1.0f ? MatchEnd::Capture : MatchEnd::TimeOut;
     records_.push_back(current_);
+    if (settings_.progressEvery > 0 && records_.size() % settings_.progressEvery == 0)
+      ReportProgress();
     phase_ = Phase::Ended;
     return;
   }
@@ -244,6 +249,23 @@ void Autopilot::PlayingTick() {
   }
   const glm::vec2 stick = Steer(at);
   ui::SetJoystick(ui::Joystick::kPrimaryName, stick.x, stick.y, glm::length(stick) > 0.0f);
+}
+
+// For soaks: what a long run could leak, read as the match ends (its enemies still there).
+void Autopilot::ReportProgress() const {
+  long pages = 0, resident = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  const double mb = static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
+                    (1024.0 * 1024.0);
+  std::printf(
+      "autopilot: after %zu matches: resident %.1f MB; enemy visions %zu; live handlers: "
+      "ChangeState %d, ChangeSpeed %d\n",
+      records_.size(), mb, FindObjectsOfType<EnemyFieldOfView>(true).size(),
+      EnemyManager::ChangeState.SubscriberCount(), EnemyManager::ChangeSpeed.SubscriberCount());
+  std::fflush(stdout);
 }
 
 void Autopilot::EndedTick() {

@@ -42,6 +42,7 @@ struct AutopilotSettings {
   std::vector<Maps> maps{Maps::Mall, Maps::Home};
   GameMode mode = GameMode::Hide;
   DifficultyLevel difficulty = DifficultyLevel::Easy;
+  int progressEvery = 0;  // every this many matches a line on memory and handler lists
   int homeTripEvery = 5;  // every this many matches the end panel's home button, not restart
   // A match that has not ended after this many frames is given up (a fault, not a result).
   long maxFramesPerMatch = 60L * 60 * 8;
@@ -70,6 +71,7 @@ class Autopilot {
   void PlayingTick();
   void EndedTick();
   void Problem(const std::string& what);
+  void ReportProgress() const;
   bool ClickPath(const std::string& path);
   glm::vec2 Steer(glm::vec3 from);
   void Disguise(bool on);

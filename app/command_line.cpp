@@ -25,7 +25,7 @@ const char* Usage() {
          "               [--map Mall|Home] [--mode Hide|Seek|CoinCollection|DiamondCollection]\n"
          "               [--difficulty Easy|Medium|Hard] [--frames N] [--validate-map FILE]\n"
          "               [--analytics-report] [--demo-scene NAME] [--fps-cap 60|30]\n"
-         "               [--autopilot N [--windowed]]\n"
+         "               [--autopilot N [--windowed] [--progress-every N]]\n"
          "  --headless        no window and no sound device\n"
          "  --drive           read driver commands (JSON lines) on stdin, reply on stdout\n"
          "  --seed N          seed the random generator\n"
@@ -37,7 +37,9 @@ const char* Usage() {
          "  --validate-map F  check a map file and exit (status 0 when valid)\n"
          "  --analytics-report  summarise the local analytics log and exit\n"
          "  --autopilot N     play N matches by itself (headless unless --windowed) and\n"
-         "                    print the balance report\n";
+         "                    print the balance report\n"
+         "  --progress-every N  the autopilot's resident memory and handler lists every N\n"
+         "                    matches (soaks)\n";
 }
 
 std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string* error) {
@@ -118,6 +120,14 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
         return std::nullopt;
       }
       o.autopilot = static_cast<int>(n);
+    } else if (a == "--progress-every") {
+      if (!(v = need(i, a))) return std::nullopt;
+      long long n = 0;
+      if (!ParseInteger(*v, &n) || n < 1 || n > 1000000) {
+        *error = "--progress-every needs a number of matches from 1, not '" + *v + "'";
+        return std::nullopt;
+      }
+      o.progressEvery = static_cast<int>(n);
     } else if (a == "--windowed") {
       o.windowed = true;
     } else if (a == "--demo-scene") {

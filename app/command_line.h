@@ -23,6 +23,7 @@ struct Options {
   std::string demoScene;  // a named look-development scene
   int autopilot = 0;      // matches the autopilot plays (0: a person plays)
   bool windowed = false;  // the autopilot in a window
+  int progressEvery = 0;  // the autopilot's memory and handler line every N matches
 };
 
 // Parses argv; on a bad argument returns nullopt and sets `error`.

@@ -64,6 +64,7 @@ int RunHeadless(const Options& options) {
 tov::app::AutopilotSettings AutopilotSettingsOf(const Options& options) {
   tov::app::AutopilotSettings settings;
   settings.matches = options.autopilot;
+  settings.progressEvery = options.progressEvery;
   if (auto map = tov::ParseMaps(options.map)) settings.maps = {*map};
   if (auto mode = tov::ParseGameMode(options.mode)) settings.mode = *mode;
   if (auto level = tov::ParseDifficultyLevel(options.difficulty)) settings.difficulty = *level;
