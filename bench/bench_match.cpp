@@ -1,0 +1,150 @@
+// A whole match with the autopilot playing, headless: every enemy, cone, pickup, the player
+// and the UI.
+//   BM_HardMatch/map          one Hard Hide match per iteration from "Let's Go" to the end
+//                             panel; counters: the median and 99th percentile of the world's
+//                             frame (the autopilot's own thinking is not counted), frames,
+//                             and the process's peak resident memory (goals: 0.5 ms, 1 ms,
+//                             30 MB).
+//   BM_GameplayToFirstFrame/map  "Gameplay" loaded and its first frame run (goal: 100 ms);
+//                             the first iteration is the cold load of the run.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "autopilot.h"
+#include "content/scenes.h"
+#include "driver_wiring.h"
+#include "match/game_manager.h"
+#include "match/mode_manager.h"
+#include "platform/automation/driver.h"
+#include "platform/core/engine.h"
+#include "platform/prefs/prefs.h"
+#include "platform/services/services.h"
+#include "player/player_movement.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Session {
+  std::string dir;
+
+  bool Open(tov::Maps map) {
+    dir = (std::filesystem::temp_directory_path() / "tov-bench-match-XXXXXX").string();
+    if (!mkdtemp(dir.data())) return false;
+    tov::Debug::SetEcho(false);
+    tov::World::Reset();
+    tov::Services::Reset();
+    if (!tov::Prefs::Open(dir + "/prefs.db")) return false;
+    tov::app::WireDriver(false);
+    tov::content::RegisterScenes();
+    tov::GameManager::selectedMap = map;
+    tov::ModeManager::gameMode = tov::GameMode::Hide;
+    tov::ModeManager::difficultyLevel = tov::DifficultyLevel::Hard;
+    return true;
+  }
+  ~Session() {
+    tov::World::Reset();
+    tov::Services::Reset();
+    tov::Prefs::Close();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+};
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double PeakResidentMb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+double Quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))];
+}
+
+tov::Maps MapOf(const benchmark::State& state) {
+  return state.range(0) == 0 ? tov::Maps::Mall : tov::Maps::Home;
+}
+
+void BM_HardMatch(benchmark::State& state) {
+  Session session;
+  if (!session.Open(MapOf(state))) {
+    state.SkipWithError("no store");
+    return;
+  }
+  std::vector<double> frames;
+  for (auto _ : state) {
+    tov::SceneManager::LoadScene("Gameplay");
+    tov::app::AutopilotSettings settings;
+    settings.matches = 1;
+    settings.maps = {MapOf(state)};
+    settings.difficulty = tov::DifficultyLevel::Hard;
+    tov::app::Autopilot pilot(settings);
+    double total = 0.0;
+    while (pilot.Tick()) {
+      const auto start = Clock::now();
+      tov::World::Get().Step(tov::Driver::kFrameStep);
+      const double ms = Ms(Clock::now() - start);
+      // Frames of the match itself: after "Let's Go", before the end panel.
+      if (pilot.Records().empty() && tov::Time::timeScale > 0 &&
+          !tov::PlayerMovement::isGameEnded) {
+        frames.push_back(ms);
+        total += ms;
+      }
+    }
+    if (!pilot.Problems().empty() || pilot.Records().size() != 1) {
+      state.SkipWithError("the match did not end by the rules");
+      return;
+    }
+    state.SetIterationTime(total / 1000.0);
+  }
+  state.counters["median_ms"] = Quantile(frames, 0.5);
+  state.counters["p99_ms"] = Quantile(frames, 0.99);
+  state.counters["frames"] = static_cast<double>(frames.size());
+  state.counters["peak_rss_mb"] = PeakResidentMb();
+}
+BENCHMARK(BM_HardMatch)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("home_map")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+void BM_GameplayToFirstFrame(benchmark::State& state) {
+  Session session;
+  if (!session.Open(MapOf(state))) {
+    state.SkipWithError("no store");
+    return;
+  }
+  double cold = -1.0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    tov::SceneManager::LoadScene("Gameplay");
+    tov::World::Get().Step(tov::Driver::kFrameStep);
+    const double ms = Ms(Clock::now() - start);
+    state.SetIterationTime(ms / 1000.0);
+    if (cold < 0) cold = ms;
+  }
+  state.counters["cold_ms"] = cold;
+  state.counters["peak_rss_mb"] = PeakResidentMb();
+}
+BENCHMARK(BM_GameplayToFirstFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("home_map")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+}  // namespace
