@@ -44,7 +44,8 @@ void BM_SynthMusicLoop(benchmark::State& state) {
   using tov::Synth::NoteHz;
   std::vector<tov::Synth::Note> melody;
   for (int bar = 0; bar < 8; ++bar)
-    for (int n : {60, 64, 67, 72, 67, 64, 0, 62}) melody.push_back({n ? NoteHz(n + bar % 2 * 2) : 0, 0.5f});
+    for (int n : {60, 64, 67, 72, 67, 64, 0, 62})
+      melody.push_back({n ? NoteHz(n + bar % 2 * 2) : 0, 0.5f});
   for (auto _ : state) {
     auto lead = tov::Synth::Sequence(melody, 112, tov::Synth::Wave::Triangle);
     auto pad = tov::Synth::Chord({NoteHz(48), NoteHz(55), NoteHz(64)}, float(lead->Length()),

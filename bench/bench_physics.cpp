@@ -40,11 +40,14 @@ std::vector<Box> Room() {
   for (int i = 0; i < 40; ++i) {
     const bool alongX = u(rng) < 0.5f;
     const float len = 3 + 6 * u(rng);
-    boxes.push_back({{u(rng) * 50 - 25, 2, u(rng) * 50 - 25}, alongX ? glm::vec3(len, 4, 0.3f) : glm::vec3(0.3f, 4, len), 0});
+    boxes.push_back({{u(rng) * 50 - 25, 2, u(rng) * 50 - 25},
+                     alongX ? glm::vec3(len, 4, 0.3f) : glm::vec3(0.3f, 4, len),
+                     0});
   }
   while (boxes.size() < 300) {
     const glm::vec3 size(0.4f + 2 * u(rng), 0.4f + 2 * u(rng), 0.4f + 2 * u(rng));
-    boxes.push_back({{u(rng) * 56 - 28, size.y * 0.5f, u(rng) * 56 - 28}, size, u(rng) * 6.2831853f});
+    boxes.push_back(
+        {{u(rng) * 56 - 28, size.y * 0.5f, u(rng) * 56 - 28}, size, u(rng) * 6.2831853f});
   }
   return boxes;
 }
@@ -61,8 +64,10 @@ std::vector<Ray> Rays() {
   std::vector<Ray> rays;
   for (int i = 0; i < 4096; ++i) {
     const float yaw = u(rng) * 6.2831853f;
-    const glm::vec3 dir = glm::normalize(glm::vec3(std::sin(yaw), (u(rng) - 0.5f) * 0.1f, std::cos(yaw)));
-    rays.push_back({{u(rng) * 56 - 28, 0.2f + u(rng) * 1.5f, u(rng) * 56 - 28}, dir, 10 + 5 * u(rng)});
+    const glm::vec3 dir =
+        glm::normalize(glm::vec3(std::sin(yaw), (u(rng) - 0.5f) * 0.1f, std::cos(yaw)));
+    rays.push_back(
+        {{u(rng) * 56 - 28, 0.2f + u(rng) * 1.5f, u(rng) * 56 - 28}, dir, 10 + 5 * u(rng)});
   }
   return rays;
 }
@@ -167,7 +172,8 @@ void BM_OverlapSphere(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
-  state.counters["bodies_found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+  state.counters["bodies_found"] =
+      static_cast<double>(found) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_OverlapSphere)->Arg(2)->Arg(8)->Unit(benchmark::kMicrosecond);
 
@@ -227,11 +233,13 @@ void BM_OverlapSphereComponents(benchmark::State& state) {
   Physics::OverlapSphereNonAlloc({0, 0, 0}, 1.0f, out);
   std::size_t i = 0, found = 0;
   for (auto _ : state) {
-    found += static_cast<std::size_t>(Physics::OverlapSphereNonAlloc(rays[i++ & 4095].origin, radius, out));
+    found += static_cast<std::size_t>(
+        Physics::OverlapSphereNonAlloc(rays[i++ & 4095].origin, radius, out));
     benchmark::DoNotOptimize(out.data());
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
-  state.counters["bodies_found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+  state.counters["bodies_found"] =
+      static_cast<double>(found) / static_cast<double>(state.iterations());
   World::Reset();
 }
 BENCHMARK(BM_OverlapSphereComponents)->Arg(2)->Arg(8)->Unit(benchmark::kMicrosecond);
@@ -268,8 +276,8 @@ void BuildTriggerLevel() {
   }
   for (int i = 0; i < 60; ++i) {
     GameObject* coin = CreateGameObject("coin", level->transform());
-    coin->transform()->position({static_cast<float>(i % 10) * 5 - 25, 1,
-                                 static_cast<float>(i / 10) * 8 - 24});
+    coin->transform()->position(
+        {static_cast<float>(i % 10) * 5 - 25, 1, static_cast<float>(i / 10) * 8 - 24});
     ConstructionScope scope;
     coin->AddComponent<SphereCollider>()->isTrigger = true;
   }

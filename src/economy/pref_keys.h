@@ -11,33 +11,33 @@
 namespace tov::PrefKeys {
 
 // Key names and their first-run values.
-inline constexpr std::string_view kCoins = "Tovrane_Coins";        // int, wallet
+inline constexpr std::string_view kCoins = "Tovrane_Coins";  // int, wallet
 inline constexpr int kCoinsDefault = 200;
 inline constexpr std::string_view kDiamonds = "Tovrane_Diamonds";  // int, wallet
 inline constexpr int kDiamondsDefault = 20;
-inline constexpr std::string_view kPlayerName = "PlayerName";      // string
+inline constexpr std::string_view kPlayerName = "PlayerName";  // string
 inline constexpr std::string_view kPlayerNameDefault = "Player Name";
-inline constexpr std::string_view kIsMusicOn = "isMusicOn";        // bool
+inline constexpr std::string_view kIsMusicOn = "isMusicOn";  // bool
 inline constexpr bool kIsMusicOnDefault = true;
 inline constexpr std::string_view kSelectedSkin = "SelectedSkin";  // int, outfit index
 inline constexpr int kSelectedSkinDefault = 0;
 inline constexpr std::string_view kOutfitLockedPrefix = "Outfit_IsLocked_";  // bool per outfit
 inline constexpr bool kOutfitLockedDefault = true;
-inline constexpr std::string_view kLastSpined = "LastSpined";      // date, default now
-inline constexpr std::string_view kIsFirstSpin = "IsFirstSpin";    // bool
+inline constexpr std::string_view kLastSpined = "LastSpined";    // date, default now
+inline constexpr std::string_view kIsFirstSpin = "IsFirstSpin";  // bool
 inline constexpr bool kIsFirstSpinDefault = true;
 inline constexpr std::string_view kLastChestOpen = "LastChestOpen";  // ticks, no default
-inline constexpr std::string_view kIsFirst = "isFirst";            // int, no default
-inline constexpr std::string_view kMyRewardKey = "MY_REWARD_KEY";  // int running total
+inline constexpr std::string_view kIsFirst = "isFirst";              // int, no default
+inline constexpr std::string_view kMyRewardKey = "MY_REWARD_KEY";    // int running total
 inline constexpr int kMyRewardKeyDefault = 0;
 inline constexpr std::string_view kLastInvitedTime = "LastInvitedTime";      // date
 inline constexpr std::string_view kIsFirstTime = "IsFirstTime";              // bool
 inline constexpr std::string_view kLastInvitedTimeFB = "LastInvitedTimeFB";  // date
 inline constexpr std::string_view kIsFirstTimeFB = "IsFirstTimeFB";          // bool
 inline constexpr bool kIsFirstTimeDefault = true;
-inline constexpr std::string_view kIsRated1 = "israted1";          // int used as bool
-inline constexpr std::string_view kGamesPlayed = "gpcount";        // int
-inline constexpr std::string_view kIsRated = "isRated";            // bool
+inline constexpr std::string_view kIsRated1 = "israted1";    // int used as bool
+inline constexpr std::string_view kGamesPlayed = "gpcount";  // int
+inline constexpr std::string_view kIsRated = "isRated";      // bool
 inline constexpr bool kIsRatedDefault = false;
 
 // "Outfit_IsLocked_" followed by the index in decimal (a leading '-' when negative).

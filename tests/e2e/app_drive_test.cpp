@@ -39,12 +39,11 @@ class AppDriveTest : public ::testing::Test {
       std::ofstream file(in);
       for (const json& c : commands) file << c.dump() << '\n';
     }
-    const std::string command = std::string("SDL_AUDIODRIVER=dummy ") +
-                                (windowed ? "SDL_VIDEODRIVER=offscreen '" : "'") +
-                                TOVRANE_EXECUTABLE + "'" + (windowed ? "" : " --headless") +
-                                " --drive --data-dir '" + (dir_ / "data").string() +
-                                "' " + arguments + " < '" + in.string() + "' > '" + out.string() +
-                                "' 2>/dev/null";
+    const std::string command =
+        std::string("SDL_AUDIODRIVER=dummy ") + (windowed ? "SDL_VIDEODRIVER=offscreen '" : "'") +
+        TOVRANE_EXECUTABLE + "'" + (windowed ? "" : " --headless") + " --drive --data-dir '" +
+        (dir_ / "data").string() + "' " + arguments + " < '" + in.string() + "' > '" +
+        out.string() + "' 2>/dev/null";
     *status = std::system(command.c_str());
     std::vector<json> replies;
     std::ifstream file(out);

@@ -8,6 +8,7 @@
 #include "content/level/map_parser.h"
 #include "driver_wiring.h"
 #include "frontend/sound_manager.h"
+#include "gameplay_drive.h"
 #include "match/enums.h"
 #include "match/game_manager.h"
 #include "match/mode_manager.h"
@@ -16,7 +17,6 @@
 #include "platform/navigation/navigation.h"
 #include "platform/prefs/prefs.h"
 #include "platform/services/services.h"
-#include "gameplay_drive.h"
 #include "support/test_world.h"
 
 namespace tov {

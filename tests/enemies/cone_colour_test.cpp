@@ -8,8 +8,8 @@
 
 #include "content/templates/templates.h"
 #include "gl_fixture.h"
-#include "platform/render/components.h"
 #include "platform/geometry/primitives.h"
+#include "platform/render/components.h"
 #include "support/test_world.h"
 
 namespace tov {

@@ -16,9 +16,9 @@ namespace tov::fuzz {
 struct Options {
   long runs = 2000;
   std::uint64_t seed = 1;
-  std::string outDir = ".";          // where a failing input is written
-  std::string replay;                // run this one file once instead of fuzzing
-  std::vector<std::string> corpus;   // contents of the seed files
+  std::string outDir = ".";         // where a failing input is written
+  std::string replay;               // run this one file once instead of fuzzing
+  std::vector<std::string> corpus;  // contents of the seed files
 };
 
 // Returns false (after printing why) when the arguments are wrong or a seed file is unreadable.

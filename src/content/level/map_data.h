@@ -45,18 +45,18 @@ struct FloorDesc {
 // (center, size, yaw); both end up as this.
 struct WallDesc {
   glm::vec2 centerXZ{0.0f};
-  float baseY = 0.0f;  // bottom of the wall
+  float baseY = 0.0f;    // bottom of the wall
   glm::vec3 size{1.0f};  // along the wall's local x (length), y (height), z (thickness)
-  float yaw = 0.0f;  // degrees; local +z faces (sin yaw, 0, cos yaw)
+  float yaw = 0.0f;      // degrees; local +z faces (sin yaw, 0, cos yaw)
   glm::vec3 color{1.0f};
 };
 
 struct PropDesc {
-  std::string kind;        // a kind of the prop catalogue
+  std::string kind;          // a kind of the prop catalogue
   glm::vec3 position{0.0f};  // base of the prop, on the floor
   float yaw = 0.0f;
-  float scale = 1.0f;      // uniform, 0.25..4
-  int variant = 0;         // colour variant of the kind; wraps around the kind's variants
+  float scale = 1.0f;              // uniform, 0.25..4
+  int variant = 0;                 // colour variant of the kind; wraps around the kind's variants
   std::optional<glm::vec3> color;  // replaces the kind's main colour
 };
 
@@ -74,7 +74,7 @@ struct DecorDesc {
 };
 
 struct EnemyPointDesc {
-  glm::vec3 position{0.0f};  // where the point object stands; defaults to route[0]
+  glm::vec3 position{0.0f};      // where the point object stands; defaults to route[0]
   std::vector<glm::vec3> route;  // looped patrol route, 4..8 waypoints
 };
 

@@ -189,8 +189,8 @@ class Reader {
   }
 
   void TooMany(const std::string& path, std::size_t have, std::size_t most) {
-    Error(path, "too many entries (" + std::to_string(have) + ", at most " +
-                    std::to_string(most) + ")");
+    Error(path,
+          "too many entries (" + std::to_string(have) + ", at most " + std::to_string(most) + ")");
   }
 
  private:
@@ -405,8 +405,8 @@ void CheckSize(Reader& r, const MapData& map) {
   }
   auto times = [](double v) { return std::to_string(std::lround(v)); };
   if (floorArea > kMaxFloorCover * area)
-    r.Error("floors", "they cover " + times(floorArea) + " m2, more than " +
-                          times(kMaxFloorCover) + " times the map's area");
+    r.Error("floors", "they cover " + times(floorArea) + " m2, more than " + times(kMaxFloorCover) +
+                          " times the map's area");
   if (tiles > static_cast<double>(kMaxPatternTiles))
     r.Error("floors", "their patterns need " + times(std::min(tiles, 1e15)) + " tiles, at most " +
                           std::to_string(kMaxPatternTiles));

@@ -30,7 +30,9 @@ constexpr glm::vec3 kStone = Hex(0xD8D2C4);
 constexpr glm::vec3 kSoil = Hex(0x7A5638);
 constexpr glm::vec3 kGlass = Hex(0xBFE6F2);
 
-glm::vec3 Shade(glm::vec3 c, float f) { return glm::clamp(c * f, glm::vec3(0.0f), glm::vec3(1.0f)); }
+glm::vec3 Shade(glm::vec3 c, float f) {
+  return glm::clamp(c * f, glm::vec3(0.0f), glm::vec3(1.0f));
+}
 
 // Composes primitives into one mesh. Positions are prop-local, y up from the floor.
 class Kit {
@@ -38,8 +40,8 @@ class Kit {
   explicit Kit(Mesh& mesh) : mesh_(mesh) {}
 
   // A box by its centre and full size, optionally turned about y, then tilted about x.
-  void Box(glm::vec3 center, glm::vec3 size, glm::vec3 color, float yaw = 0.0f,
-           float tiltX = 0.0f, float tiltZ = 0.0f) {
+  void Box(glm::vec3 center, glm::vec3 size, glm::vec3 color, float yaw = 0.0f, float tiltX = 0.0f,
+           float tiltZ = 0.0f) {
     glm::mat4 m = glm::translate(glm::mat4(1.0f), center);
     m = glm::rotate(m, glm::radians(yaw), {0, 1, 0});
     m = glm::rotate(m, glm::radians(tiltX), {1, 0, 0});
@@ -52,8 +54,7 @@ class Kit {
           color);
   }
   void Cone(glm::vec3 base, float radius, float height, glm::vec3 color, int segments = 10) {
-    Place(primitives::Cone(radius, height, segments), base + glm::vec3(0, height * 0.5f, 0),
-          color);
+    Place(primitives::Cone(radius, height, segments), base + glm::vec3(0, height * 0.5f, 0), color);
   }
   // A sphere stretched to `radii`.
   void Ball(glm::vec3 center, glm::vec3 radii, glm::vec3 color, int subdivisions = 1) {
@@ -437,8 +438,8 @@ const std::vector<Entry>& Entries() {
         {Hex(0x8FB9A8), Hex(0xF2C14E), Hex(0xC98B55)}, Shed);
     add("barrel", "banded barrel", CapsuleCol(0.4f, 1.02f),
         {Hex(0xB07A4A), Hex(0x4FB3BF), Hex(0xE76F51)}, Barrel);
-    add("crate", "wooden crate", BoxCol({0.9f, 0.92f, 0.9f}),
-        {Hex(0xD9A066), Hex(0xC98B55)}, Crate);
+    add("crate", "wooden crate", BoxCol({0.9f, 0.92f, 0.9f}), {Hex(0xD9A066), Hex(0xC98B55)},
+        Crate);
     return e;
   }();
   return entries;

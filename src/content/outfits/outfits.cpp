@@ -7,8 +7,8 @@
 
 #include "platform/animation/animator.h"
 #include "platform/core/engine.h"
-#include "platform/render/components.h"
 #include "platform/geometry/primitives.h"
+#include "platform/render/components.h"
 
 namespace tov::content::outfits {
 

@@ -26,7 +26,10 @@ class AudioSource : public Behaviour {
 
   AudioSource() = default;
   AudioSource(const AudioSource& other)
-      : Behaviour(other), clip(other.clip), loop(other.loop), playOnAwake(other.playOnAwake),
+      : Behaviour(other),
+        clip(other.clip),
+        loop(other.loop),
+        playOnAwake(other.playOnAwake),
         volume_(other.volume_) {}
 
  private:

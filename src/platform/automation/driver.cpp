@@ -59,9 +59,8 @@ bool ReadVec3(const Json& j, glm::vec3* out) {
 // A whole number in [lo, hi] under `field`, or `fallback` when the field is absent. Floats
 // with no fraction (60.0) count as whole; anything else is refused before it is converted.
 Result<long> WholeNumber(const Json& request, const char* field, long fallback, long lo, long hi) {
-  const std::string range =
-      "\"" + std::string(field) + "\" must be a whole number from " + std::to_string(lo) + " to " +
-      std::to_string(hi);
+  const std::string range = "\"" + std::string(field) + "\" must be a whole number from " +
+                            std::to_string(lo) + " to " + std::to_string(hi);
   if (!request.contains(field)) return fallback;
   const Json& j = request[field];
   if (j.is_number_unsigned()) {
@@ -320,8 +319,10 @@ Json Driver::HandleUnguarded(const Json& request) {
 std::string Driver::HandleLine(const std::string& line) {
   DuplicateFields duplicates;
   Json request = Json::parse(
-      line, [&duplicates](int depth, Json::parse_event_t event,
-                          Json& parsed) { return duplicates(depth, event, parsed); },
+      line,
+      [&duplicates](int depth, Json::parse_event_t event, Json& parsed) {
+        return duplicates(depth, event, parsed);
+      },
       false);
   if (request.is_discarded()) return Fail("malformed JSON").dump();
   if (!duplicates.duplicate().empty())

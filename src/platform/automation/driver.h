@@ -7,8 +7,8 @@
 // share, ...) and adds fields to "find" replies; a command nobody registered answers with a
 // clear error.
 #include <functional>
-#include <iosfwd>
 #include <glm/glm.hpp>
+#include <iosfwd>
 #include <nlohmann/json.hpp>
 #include <string>
 

@@ -16,8 +16,8 @@ std::atomic<double> g_shift{0};
 constexpr double kEarliest = 0;
 double Latest() {
   constexpr double kEndOf9999 = 253402300799.0;
-  const double ticks = std::chrono::duration<double>(Clock::TimePoint::max().time_since_epoch())
-                           .count();
+  const double ticks =
+      std::chrono::duration<double>(Clock::TimePoint::max().time_since_epoch()).count();
   return std::min(kEndOf9999, ticks - 366.0 * 86400.0);
 }
 }  // namespace
@@ -31,14 +31,13 @@ Clock::TimePoint Clock::Now() {
 Status Clock::Shift(double seconds) {
   if (!std::isfinite(seconds)) return Status::Fail("the shift must be a finite number of seconds");
   const double shift = g_shift.load() + seconds;
-  const double real = std::chrono::duration<double>(
-                          std::chrono::system_clock::now().time_since_epoch())
-                          .count();
+  const double real =
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   const double target = real + shift;
   const double latest = Latest();
   if (!(target >= kEarliest && target <= latest)) {
-    const auto last = TimePoint(std::chrono::duration_cast<TimePoint::duration>(
-        std::chrono::duration<double>(latest)));
+    const auto last = TimePoint(
+        std::chrono::duration_cast<TimePoint::duration>(std::chrono::duration<double>(latest)));
     return Status::Fail("the shift would take the clock outside the years 1970 to " +
                         std::to_string(Local(last).year) + " (now " + NowText() + ")");
   }

@@ -15,7 +15,9 @@ bool Component::isActiveAndEnabled() const {
   return gameObject_ && gameObject_->activeInHierarchy() && selfEnabled() && !pendingDestroy_;
 }
 
-RoutineHandle Component::StartCoroutine(Routine routine) { return StartCoroutine("", std::move(routine)); }
+RoutineHandle Component::StartCoroutine(Routine routine) {
+  return StartCoroutine("", std::move(routine));
+}
 
 RoutineHandle Component::StartCoroutine(const std::string& name, Routine routine) {
   if (!gameObject_ || !gameObject_->activeInHierarchy() || pendingDestroy_) {

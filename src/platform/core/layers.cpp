@@ -5,8 +5,8 @@
 namespace tov {
 namespace {
 constexpr std::array<std::string_view, 32> kLayerNames = {
-    "Default", "TransparentFX", "IgnoreRaycast", "", "Water", "UI", "", "", "Player", "Shapes",
-    "Walls", "Pickups", "Enemies"};
+    "Default", "TransparentFX", "IgnoreRaycast", "",      "Water",   "UI",     "",
+    "",        "Player",        "Shapes",        "Walls", "Pickups", "Enemies"};
 }
 
 int LayerMask::NameToLayer(std::string_view name) {

@@ -22,7 +22,7 @@ struct Debug {
   // Where lines go besides the buffer. Tests usually silence stderr.
   static void SetEcho(bool toStderr);
   static void SetFile(const std::string& path);  // empty closes the file
-  static void ClearBuffer();  // drops the buffered lines; indices go on counting
+  static void ClearBuffer();                     // drops the buffered lines; indices go on counting
 };
 
 }  // namespace tov

@@ -139,8 +139,7 @@ void RoutineScheduler::ResumeFrameWaits() {
       case WaitKind::GameSeconds: ready = Time::time >= e.until - 1e-9; break;
       case WaitKind::RealSeconds: ready = Time::realtimeSinceStartup >= e.until - 1e-9; break;
       case WaitKind::Until: {
-        if (!Guard("routine condition", [&] { ready = !e.predicate || e.predicate(); }))
-          Finish(e);
+        if (!Guard("routine condition", [&] { ready = !e.predicate || e.predicate(); })) Finish(e);
         break;
       }
       case WaitKind::EndOfFrame:

@@ -53,7 +53,7 @@ class RoutineScheduler {
   bool IsInvoking(const Component* owner, const std::string& name) const;
 
   // Frame phases.
-  void ResumeFrameWaits();   // next frame, seconds, conditions; then delayed calls
+  void ResumeFrameWaits();  // next frame, seconds, conditions; then delayed calls
   void ResumeEndOfFrame();
   void Clear();
   std::size_t Count() const;

@@ -141,7 +141,8 @@ void SceneManager::ActivateFinishedLoads() {
   for (auto& op : s.loading)
     if (op->prepared_.load()) ready.push_back(op);
   if (ready.empty()) return;
-  std::erase_if(s.loading, [](const std::shared_ptr<AsyncOperation>& op) { return op->prepared_.load(); });
+  std::erase_if(s.loading,
+                [](const std::shared_ptr<AsyncOperation>& op) { return op->prepared_.load(); });
   for (auto& op : ready) {
     if (op->worker_.joinable()) op->worker_.join();
     Activate(op->scene_, std::move(op->result_));

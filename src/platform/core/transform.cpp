@@ -153,15 +153,15 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   SiblingList().push_back(this);
   if (worldPositionStays) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(worldPos) : worldPos;
-    localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * worldRot)
-                             : worldRot;
+    localRotation_ =
+        parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * worldRot) : worldRot;
     glm::vec3 ps = parent_ ? parent_->lossyScale() : glm::vec3(1.0f);
     for (int i = 0; i < 3; ++i) localScale_[i] = ps[i] != 0 ? worldScale[i] / ps[i] : 0.0f;
   }
   Changed();
   // Activity follows the new parent.
-  World::Get().SetHierarchyActive(gameObject_, parent_ ? parent_->gameObject_->activeInHierarchy()
-                                                       : true);
+  World::Get().SetHierarchyActive(gameObject_,
+                                  parent_ ? parent_->gameObject_->activeInHierarchy() : true);
 }
 
 Transform* Transform::root() {

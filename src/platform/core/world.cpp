@@ -27,7 +27,7 @@ struct SystemEntry {
 };
 
 struct Registry {
-  std::vector<SystemEntry> systems;  // sorted by (phase, order, name)
+  std::vector<SystemEntry> systems;   // sorted by (phase, order, name)
   std::vector<SystemEntry> arriving;  // added while a phase runs; joins when it ends
   int running = 0;                    // phases running (a system may run a nested step)
   std::map<std::string, std::function<void()>> resetHooks;

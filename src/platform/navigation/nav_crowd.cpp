@@ -41,8 +41,8 @@ struct NavCrowdImpl {
     glm::vec3 destination{0.0f};
     dtPolyRef destinationRef = 0;
     bool arrived = false;
-    bool finalApproach = false;      // the end is in sight and close
-    float appliedMaxSpeed = -1.0f;   // what dtCrowd was last told
+    bool finalApproach = false;     // the end is in sight and close
+    float appliedMaxSpeed = -1.0f;  // what dtCrowd was last told
     bool appliedFinalApproach = false;
   };
 
@@ -131,7 +131,8 @@ struct NavCrowdImpl {
       ag->partial = false;
       return;
     }
-    ag->partial = dtStatusDetail(status, DT_PARTIAL_RESULT) || path[count - 1] != agent.destinationRef;
+    ag->partial =
+        dtStatusDetail(status, DT_PARTIAL_RESULT) || path[count - 1] != agent.destinationRef;
     float end[3];
     dtVcopy(end, ag->targetPos);
     if (ag->partial) query->closestPointOnPoly(path[count - 1], ag->targetPos, end, nullptr);
@@ -145,7 +146,8 @@ struct NavCrowdImpl {
   static float CornerDistanceToEnd(const dtCrowdAgent& ag) {
     if (ag.ncorners == 0 || !(ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END)) return -1.0f;
     float d = dtVdist2D(ag.npos, &ag.cornerVerts[0]);
-    for (int i = 1; i < ag.ncorners; ++i) d += dtVdist2D(&ag.cornerVerts[3 * (i - 1)], &ag.cornerVerts[3 * i]);
+    for (int i = 1; i < ag.ncorners; ++i)
+      d += dtVdist2D(&ag.cornerVerts[3 * (i - 1)], &ag.cornerVerts[3 * i]);
     return d;
   }
 
@@ -194,7 +196,8 @@ struct NavCrowdImpl {
 NavCrowd::NavCrowd(std::unique_ptr<NavCrowdImpl> impl) : impl_(std::move(impl)) {}
 NavCrowd::~NavCrowd() = default;
 
-std::unique_ptr<NavCrowd> NavCrowd::Create(const NavMesh& mesh, int maxAgents, float maxAgentRadius) {
+std::unique_ptr<NavCrowd> NavCrowd::Create(const NavMesh& mesh, int maxAgents,
+                                           float maxAgentRadius) {
   if (maxAgents < 1 || maxAgents > kMaxAgentsLimit) {
     Debug::Log("NavCrowd: maxAgents " + std::to_string(maxAgents) + " out of range, using 64");
     maxAgents = 64;
@@ -249,7 +252,8 @@ NavAgentHandle NavCrowd::AddAgent(glm::vec3 position, const NavAgentParams& para
                        : std::nullopt;
   if (!at) {
     Debug::Log("NavCrowd: no navmesh near (" + std::to_string(position.x) + ", " +
-               std::to_string(position.y) + ", " + std::to_string(position.z) + "), agent not added");
+               std::to_string(position.y) + ", " + std::to_string(position.z) +
+               "), agent not added");
     return {};
   }
   dtCrowdAgentParams dp{};
@@ -443,14 +447,11 @@ NavAgentPath NavCrowd::PathState(NavAgentHandle handle) const {
   switch (ag->targetState) {
     case DT_CROWDAGENT_TARGET_VALID:
       return ag->partial ? NavAgentPath::Partial : NavAgentPath::Complete;
-    case DT_CROWDAGENT_TARGET_FAILED:
-      return NavAgentPath::Failed;
+    case DT_CROWDAGENT_TARGET_FAILED: return NavAgentPath::Failed;
     case DT_CROWDAGENT_TARGET_REQUESTING:
     case DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE:
-    case DT_CROWDAGENT_TARGET_WAITING_FOR_PATH:
-      return NavAgentPath::Pending;
-    default:
-      return NavAgentPath::None;
+    case DT_CROWDAGENT_TARGET_WAITING_FOR_PATH: return NavAgentPath::Pending;
+    default: return NavAgentPath::None;
   }
 }
 
@@ -477,16 +478,17 @@ float NavCrowd::RemainingDistance(NavAgentHandle handle) const {
   float corners[kMaxRemainingCorners * 3];
   unsigned char flags[kMaxRemainingCorners];
   int count = 0;
-  if (dtStatusFailed(impl_->query->findStraightPath(ag->npos, corridor.getTarget(), corridor.getPath(),
-                                                    corridor.getPathCount(), corners, flags, nullptr,
-                                                    &count, kMaxRemainingCorners)) ||
+  if (dtStatusFailed(impl_->query->findStraightPath(
+          ag->npos, corridor.getTarget(), corridor.getPath(), corridor.getPathCount(), corners,
+          flags, nullptr, &count, kMaxRemainingCorners)) ||
       count == 0) {
     return kNavNoDistance;
   }
   float d = dtVdist(ag->npos, corners);
   for (int i = 1; i < count; ++i) d += dtVdist(&corners[3 * (i - 1)], &corners[3 * i]);
   // More corners than we asked for: the rest is at least the straight line.
-  if (!(flags[count - 1] & DT_STRAIGHTPATH_END)) d += dtVdist(&corners[3 * (count - 1)], corridor.getTarget());
+  if (!(flags[count - 1] & DT_STRAIGHTPATH_END))
+    d += dtVdist(&corners[3 * (count - 1)], corridor.getTarget());
   return d;
 }
 

@@ -23,7 +23,8 @@ bool Finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && st
 // point far above the floor pass a small radius.
 class NearestPolyQuery : public dtPolyQuery {
  public:
-  NearestPolyQuery(const dtNavMeshQuery& query, const float* point) : query_(query), point_(point) {}
+  NearestPolyQuery(const dtNavMeshQuery& query, const float* point)
+      : query_(query), point_(point) {}
 
   void process(const dtMeshTile*, dtPoly**, dtPolyRef* refs, int count) override {
     for (int i = 0; i < count; ++i) {
@@ -224,13 +225,14 @@ NavPath NavMesh::CalculatePath(glm::vec3 from, glm::vec3 to) const {
   float e[3] = {end->x, end->y, end->z};
   dtPolyRef polys[kMaxPathPolys];
   int polyCount = 0;
-  const dtStatus status =
-      lease.get()->findPath(startRef, endRef, s, e, &data_->filter, polys, &polyCount, kMaxPathPolys);
+  const dtStatus status = lease.get()->findPath(startRef, endRef, s, e, &data_->filter, polys,
+                                                &polyCount, kMaxPathPolys);
   if (dtStatusFailed(status) || polyCount == 0) return path;
   const bool partial = dtStatusDetail(status, DT_PARTIAL_RESULT) || polys[polyCount - 1] != endRef;
   if (partial) {
     float closest[3];
-    if (dtStatusFailed(query.closestPointOnPoly(polys[polyCount - 1], e, closest, nullptr))) return path;
+    if (dtStatusFailed(query.closestPointOnPoly(polys[polyCount - 1], e, closest, nullptr)))
+      return path;
     dtVcopy(e, closest);
   }
 
@@ -245,8 +247,8 @@ NavPath NavMesh::CalculatePath(glm::vec3 from, glm::vec3 to) const {
   for (int i = 0; i < cornerCount; ++i) {
     path.corners.emplace_back(corners[3 * i], corners[3 * i + 1], corners[3 * i + 2]);
   }
-  path.status = partial || cornerCount == kMaxPathCorners ? NavPathStatus::Partial
-                                                          : NavPathStatus::Complete;
+  path.status =
+      partial || cornerCount == kMaxPathCorners ? NavPathStatus::Partial : NavPathStatus::Complete;
   return path;
 }
 

@@ -110,7 +110,8 @@ bool AddObstacleColumns(BuildContext* ctx, const Soup& obstacle, const rcConfig&
   const int x0 = std::max(0, static_cast<int>(std::floor((omin[0] - cfg.bmin[0]) / cfg.cs)));
   const int z0 = std::max(0, static_cast<int>(std::floor((omin[2] - cfg.bmin[2]) / cfg.cs)));
   const int x1 = std::min(cfg.width, static_cast<int>(std::ceil((omax[0] - cfg.bmin[0]) / cfg.cs)));
-  const int z1 = std::min(cfg.height, static_cast<int>(std::ceil((omax[2] - cfg.bmin[2]) / cfg.cs)));
+  const int z1 =
+      std::min(cfg.height, static_cast<int>(std::ceil((omax[2] - cfg.bmin[2]) / cfg.cs)));
   if (x0 >= x1 || z0 >= z1 || omax[1] < cfg.bmin[1] || omin[1] > cfg.bmax[1]) return true;
 
   std::unique_ptr<rcHeightfield, HeightfieldDeleter> local(rcAllocHeightfield());
@@ -119,9 +120,11 @@ bool AddObstacleColumns(BuildContext* ctx, const Soup& obstacle, const rcConfig&
   if (!local || !rcCreateHeightfield(ctx, *local, x1 - x0, z1 - z0, lmin, lmax, cfg.cs, cfg.ch)) {
     return false;
   }
-  std::vector<unsigned char> areas(static_cast<std::size_t>(obstacle.TriangleCount()), RC_NULL_AREA);
-  if (!rcRasterizeTriangles(ctx, obstacle.verts.data(), obstacle.VertexCount(), obstacle.tris.data(),
-                            areas.data(), obstacle.TriangleCount(), *local, cfg.walkableClimb)) {
+  std::vector<unsigned char> areas(static_cast<std::size_t>(obstacle.TriangleCount()),
+                                   RC_NULL_AREA);
+  if (!rcRasterizeTriangles(ctx, obstacle.verts.data(), obstacle.VertexCount(),
+                            obstacle.tris.data(), areas.data(), obstacle.TriangleCount(), *local,
+                            cfg.walkableClimb)) {
     return false;
   }
   for (int z = 0; z < local->height; ++z) {
@@ -248,7 +251,8 @@ std::unique_ptr<NavMesh> NavMesh::Build(const NavMeshBuildInput& input, std::str
   rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
 
   std::unique_ptr<rcCompactHeightfield, CompactDeleter> chf(rcAllocCompactHeightfield());
-  if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf)) {
+  if (!chf ||
+      !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf)) {
     return Fail(withReason("could not build the compact heightfield"), error);
   }
   solid.reset();

@@ -70,7 +70,8 @@ bool NavBox::FootprintContains(glm::vec2 xz, float margin) const {
 
 float NavPath::Length() const {
   float length = 0.0f;
-  for (std::size_t i = 1; i < corners.size(); ++i) length += glm::distance(corners[i - 1], corners[i]);
+  for (std::size_t i = 1; i < corners.size(); ++i)
+    length += glm::distance(corners[i - 1], corners[i]);
   return length;
 }
 

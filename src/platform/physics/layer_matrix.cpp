@@ -16,8 +16,8 @@ void LayerMatrix::Reset() { rows_.fill(kAllLayers); }
 
 void LayerMatrix::IgnoreLayerCollision(int a, int b, bool ignore) {
   if (!InRange(a) || !InRange(b)) {
-    Debug::Log("LayerMatrix: layer out of range (" + std::to_string(a) + ", " +
-               std::to_string(b) + ")");
+    Debug::Log("LayerMatrix: layer out of range (" + std::to_string(a) + ", " + std::to_string(b) +
+               ")");
     return;
   }
   if (ignore) {

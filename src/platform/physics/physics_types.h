@@ -95,10 +95,10 @@ struct TriggerEvent {
 // Character capsule, upright (y axis); all lengths in metres.
 struct CapsuleParams {
   float radius = 0.5f;
-  float height = 2.0f;             // end to end, caps included
-  float stepOffset = 0.3f;         // tallest ledge climbed without a jump
-  float slopeLimitDegrees = 45.0f; // steepest ground walked up
-  float skinWidth = 0.02f;         // gap kept to every surface
+  float height = 2.0f;              // end to end, caps included
+  float stepOffset = 0.3f;          // tallest ledge climbed without a jump
+  float slopeLimitDegrees = 45.0f;  // steepest ground walked up
+  float skinWidth = 0.02f;          // gap kept to every surface
 };
 
 namespace CollisionFlag {

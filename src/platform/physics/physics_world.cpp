@@ -131,7 +131,8 @@ struct Placement {
 };
 
 Placement Place(const BodyDesc& d) {
-  return Placement{d.position + d.rotation * (d.scale * d.shape.center), glm::mat3_cast(d.rotation)};
+  return Placement{d.position + d.rotation * (d.scale * d.shape.center),
+                   glm::mat3_cast(d.rotation)};
 }
 
 glm::vec3 BoxHalf(const BodyDesc& d) { return glm::abs(d.scale) * d.shape.size * 0.5f; }
@@ -223,9 +224,7 @@ void PhysicsWorld::Impl::BuildShape(PhysicsBody& body) {
       shape = std::move(box);
       break;
     }
-    case ShapeKind::Sphere:
-      shape = std::make_unique<btSphereShape>(SphereRadius(d));
-      break;
+    case ShapeKind::Sphere: shape = std::make_unique<btSphereShape>(SphereRadius(d)); break;
     case ShapeKind::Capsule: {
       const auto [r, half] = CapsuleDims(d);
       if (d.shape.direction == 0)
@@ -322,10 +321,11 @@ void PhysicsWorld::Impl::SetInWorld(PhysicsBody& body, bool in) {
   if (in == body.inWorld) return;
   if (in) {
     // Static bodies are never paired with each other by the broadphase.
-    const int group = body.desc.isStatic ? btBroadphaseProxy::StaticFilter
-                                         : btBroadphaseProxy::DefaultFilter;
-    const int mask = body.desc.isStatic ? (btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter)
-                                        : btBroadphaseProxy::AllFilter;
+    const int group =
+        body.desc.isStatic ? btBroadphaseProxy::StaticFilter : btBroadphaseProxy::DefaultFilter;
+    const int mask = body.desc.isStatic
+                         ? (btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter)
+                         : btBroadphaseProxy::AllFilter;
     world.addCollisionObject(body.object.get(), group, mask);
   } else {
     world.removeCollisionObject(body.object.get());
@@ -357,7 +357,8 @@ void PhysicsWorld::Impl::RefreshTrees() const {
   prims.clear();
   if (staticDirty) {
     for (const auto& body : bodies)
-      if (body && body->inStaticTree) prims.insert(prims.end(), body->prims.begin(), body->prims.end());
+      if (body && body->inStaticTree)
+        prims.insert(prims.end(), body->prims.begin(), body->prims.end());
     staticTree.Build(prims);
     staticDirty = false;
   }
@@ -376,9 +377,11 @@ bool PhysicsWorld::Impl::RaycastUnit(const glm::vec3& origin, const glm::vec3& d
                                      std::uint32_t ignoreBody, RayHit& out) const {
   RefreshTrees();
   TreeRayResult hitStatic, hitMoving;
-  const bool s = staticTree.Raycast(origin, dir, maxDistance, mask, ignoreTriggers, ignoreBody, hitStatic);
+  const bool s =
+      staticTree.Raycast(origin, dir, maxDistance, mask, ignoreTriggers, ignoreBody, hitStatic);
   const float limit = s ? hitStatic.distance : maxDistance;
-  const bool m = movingTree.Raycast(origin, dir, limit, mask, ignoreTriggers, ignoreBody, hitMoving);
+  const bool m =
+      movingTree.Raycast(origin, dir, limit, mask, ignoreTriggers, ignoreBody, hitMoving);
   if (!s && !m) return false;
   const bool useMoving = m && (!s || hitMoving.distance < hitStatic.distance);
   const RayTree& tree = useMoving ? movingTree : staticTree;
@@ -600,24 +603,29 @@ void PhysicsWorld::GatherForRays(const glm::vec3& center, float radius, LayerBit
   out.staticPrims.clear();
   out.movingPrims.clear();
   if (!Finite(center)) return;
-  impl_->staticTree.GatherSphere(center, out.radius, layerMask, out.ignoreTriggers, out.staticPrims);
-  impl_->movingTree.GatherSphere(center, out.radius, layerMask, out.ignoreTriggers, out.movingPrims);
+  impl_->staticTree.GatherSphere(center, out.radius, layerMask, out.ignoreTriggers,
+                                 out.staticPrims);
+  impl_->movingTree.GatherSphere(center, out.radius, layerMask, out.ignoreTriggers,
+                                 out.movingPrims);
 }
 
 std::optional<RayHit> PhysicsWorld::RaycastGathered(const RayGather& gather,
                                                     const glm::vec3& origin,
                                                     const glm::vec3& direction,
                                                     float maxDistance) const {
-  const QueryTriggers triggers = gather.ignoreTriggers ? QueryTriggers::Ignore : QueryTriggers::Collide;
+  const QueryTriggers triggers =
+      gather.ignoreTriggers ? QueryTriggers::Ignore : QueryTriggers::Collide;
   impl_->RefreshTrees();
   const float len = glm::length(direction);
   const bool inside = Finite(origin) && Finite(direction) && len > 0.0f && std::isfinite(len) &&
-                      maxDistance >= 0.0f && glm::distance(origin, gather.center) + maxDistance <= gather.radius;
+                      maxDistance >= 0.0f &&
+                      glm::distance(origin, gather.center) + maxDistance <= gather.radius;
   if (!inside || gather.treeBuild != impl_->treeBuilds)
     return Raycast(origin, direction, maxDistance, gather.mask, triggers);
   const glm::vec3 dir = direction / len;
   TreeRayResult hitStatic, hitMoving;
-  const bool s = impl_->staticTree.RaycastAmong(gather.staticPrims, origin, dir, maxDistance, hitStatic);
+  const bool s =
+      impl_->staticTree.RaycastAmong(gather.staticPrims, origin, dir, maxDistance, hitStatic);
   const float limit = s ? hitStatic.distance : maxDistance;
   const bool m = impl_->movingTree.RaycastAmong(gather.movingPrims, origin, dir, limit, hitMoving);
   if (!s && !m) return std::nullopt;
@@ -698,7 +706,8 @@ const std::vector<TriggerEvent>& PhysicsWorld::StepTriggers(
     im.candidates.clear();
     im.broadphase.aabbTest(proxy->m_aabbMin, proxy->m_aabbMax, collector);
     std::sort(im.candidates.begin(), im.candidates.end());
-    im.candidates.erase(std::unique(im.candidates.begin(), im.candidates.end()), im.candidates.end());
+    im.candidates.erase(std::unique(im.candidates.begin(), im.candidates.end()),
+                        im.candidates.end());
     const std::uint32_t tid = trigger->id.value;
     for (std::uint32_t oid : im.candidates) {
       if (oid == tid) continue;
@@ -717,13 +726,16 @@ const std::vector<TriggerEvent>& PhysicsWorld::StepTriggers(
   std::size_t a = 0, b = 0;
   while (a < im.pairs.size() || b < im.nextPairs.size()) {
     if (b == im.nextPairs.size() || (a < im.pairs.size() && im.pairs[a] < im.nextPairs[b])) {
-      im.events.push_back({TriggerPhase::Exit, BodyId{im.pairs[a].first}, BodyId{im.pairs[a].second}});
+      im.events.push_back(
+          {TriggerPhase::Exit, BodyId{im.pairs[a].first}, BodyId{im.pairs[a].second}});
       ++a;
     } else if (a == im.pairs.size() || im.nextPairs[b] < im.pairs[a]) {
-      im.events.push_back({TriggerPhase::Enter, BodyId{im.nextPairs[b].first}, BodyId{im.nextPairs[b].second}});
+      im.events.push_back(
+          {TriggerPhase::Enter, BodyId{im.nextPairs[b].first}, BodyId{im.nextPairs[b].second}});
       ++b;
     } else {
-      im.events.push_back({TriggerPhase::Stay, BodyId{im.nextPairs[b].first}, BodyId{im.nextPairs[b].second}});
+      im.events.push_back(
+          {TriggerPhase::Stay, BodyId{im.nextPairs[b].first}, BodyId{im.nextPairs[b].second}});
       ++a;
       ++b;
     }

@@ -14,8 +14,8 @@ namespace tov {
 
 struct PhysicsBody {
   BodyId id;
-  BodyDesc desc;            // as given, repaired; mesh data kept for scale changes
-  bool inStaticTree = false;  // static bodies and every mesh
+  BodyDesc desc;               // as given, repaired; mesh data kept for scale changes
+  bool inStaticTree = false;   // static bodies and every mesh
   glm::vec3 builtScale{0.0f};  // scale the Bullet shape was made for
   std::unique_ptr<btTriangleMesh> mesh;
   std::unique_ptr<btCollisionShape> shape;
@@ -35,17 +35,16 @@ class PhysicsWorld::Impl {
   PhysicsBody* Find(BodyId id);
   const PhysicsBody* Find(BodyId id) const;
 
-  void BuildShape(PhysicsBody& body);      // Bullet shape for the current scale
-  void PlaceObject(PhysicsBody& body);     // Bullet transform from the body transform
-  void BuildPrims(PhysicsBody& body);      // world-space prims from the body transform
+  void BuildShape(PhysicsBody& body);   // Bullet shape for the current scale
+  void PlaceObject(PhysicsBody& body);  // Bullet transform from the body transform
+  void BuildPrims(PhysicsBody& body);   // world-space prims from the body transform
   void SetInWorld(PhysicsBody& body, bool in);
   void TouchTrees(const PhysicsBody& body);  // geometry changed: rebuild its tree later
   void PatchFlags(const PhysicsBody& body);  // layer/trigger/enabled changed
   void RefreshTrees() const;
 
-  bool RaycastUnit(const glm::vec3& origin, const glm::vec3& dir, float maxDistance,
-                   LayerBits mask, bool ignoreTriggers, std::uint32_t ignoreBody,
-                   RayHit& out) const;
+  bool RaycastUnit(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, LayerBits mask,
+                   bool ignoreTriggers, std::uint32_t ignoreBody, RayHit& out) const;
 
   // Whether the character controller collides with this Bullet object: not with
   // `ignoreBody` nor with the rest of its group.
@@ -85,7 +84,7 @@ class PhysicsWorld::Impl {
   mutable RayTree movingTree;
   mutable bool staticDirty = false;
   mutable bool movingDirty = false;
-  mutable std::uint64_t treeBuilds = 0;  // counts rebuilds, so a RayGather knows it is stale
+  mutable std::uint64_t treeBuilds = 0;     // counts rebuilds, so a RayGather knows it is stale
   mutable std::vector<TreePrim> treePrims;  // gathered for a rebuild, kept for the next
 
   // Trigger pairs (trigger id, other id) of the last step, sorted.

@@ -63,8 +63,9 @@ class RayTree {
   // Appends the indices (into Prims()) of the prims OverlapSphere would visit.
   void GatherSphere(const glm::vec3& center, float radius, LayerBits mask, bool ignoreTriggers,
                     std::vector<std::uint32_t>& out) const {
-    OverlapSphere(center, radius, mask, ignoreTriggers,
-                  [&](const TreePrim& p) { out.push_back(static_cast<std::uint32_t>(&p - prims_.data())); });
+    OverlapSphere(center, radius, mask, ignoreTriggers, [&](const TreePrim& p) {
+      out.push_back(static_cast<std::uint32_t>(&p - prims_.data()));
+    });
   }
   // Closest hit within [0, maxDistance] among the listed prims, with the exact tests of
   // Raycast. `dir` must be unit length.

@@ -52,8 +52,8 @@ class Prefs {
 
   // Diagnostics for tools and tests.
   static std::vector<std::string> Keys();  // every key present, in order
-  static std::size_t DirtyCount();     // changes pending since the last successful Save
-  static std::uint64_t CommitCount();  // transactions committed by this process
+  static std::size_t DirtyCount();         // changes pending since the last successful Save
+  static std::uint64_t CommitCount();      // transactions committed by this process
   // Where the last Open moved a damaged file (its -wal/-shm get the same name plus the
   // suffix); "" when nothing was set aside.
   static std::string SetAsidePath();

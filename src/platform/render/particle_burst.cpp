@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "platform/render/components.h"
 #include "platform/geometry/primitives.h"
+#include "platform/render/components.h"
 
 namespace tov {
 

@@ -94,8 +94,8 @@ struct SqliteAnalytics::Impl {
     sqlite3_busy_timeout(raw, sqlite::kBusyTimeoutMs);
     Check check = sqlite::ConfigureJournal(raw, kCreateTable, kApplicationId, "analytics");
     if (!check.healthy()) return check;
-    insert = Statement(raw, "INSERT INTO events(time, kind, status, name) VALUES(?1, ?2, ?3, ?4)",
-                       true);
+    insert =
+        Statement(raw, "INSERT INTO events(time, kind, status, name) VALUES(?1, ?2, ?3, ?4)", true);
     if (!insert) return Check::From(raw, sqlite3_errcode(raw), "");
     sqlite::KeepFileOnClose(raw, false);
     return {};
@@ -130,8 +130,8 @@ struct SqliteAnalytics::Impl {
                 ") and could not be moved aside (" + error + "); events are not stored");
         return false;
       }
-      Debug::Log("analytics: " + path + " is unusable (" + problem.why + "); moved it to " +
-                 aside + " and starting a new log");
+      Debug::Log("analytics: " + path + " is unusable (" + problem.why + "); moved it to " + aside +
+                 " and starting a new log");
       setAside = aside;
     }
     sqlite3* raw = nullptr;
@@ -236,8 +236,8 @@ std::string OpenForReading(const std::string& path, DbPtr& db) {
 
 bool HasEventsTable(sqlite3* db) {
   std::string error;
-  return sqlite::QueryText(db, "SELECT count(*) FROM sqlite_schema WHERE name = 'events'",
-                           error) == "1";
+  return sqlite::QueryText(db, "SELECT count(*) FROM sqlite_schema WHERE name = 'events'", error) ==
+         "1";
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ TEST_F(AudioSourceTest, StopsWhenItsClipTimeHasPassed) {
   EXPECT_TRUE(s->isPlaying());
   world.Step(27);  // 0.45 s
   EXPECT_TRUE(s->isPlaying());
-  world.Step(4);   // 0.517 s
+  world.Step(4);  // 0.517 s
   EXPECT_FALSE(s->isPlaying());
 }
 

@@ -311,10 +311,11 @@ TEST_F(DriverTest, ClockShiftsStayWithinTheYearsTheClockCanShow) {
   EXPECT_TRUE(r["ok"]);
   EXPECT_EQ(Clock::ShiftSeconds(), 0.0);
   // Back to the start of 1970 is allowed, a second before it is not.
-  const double toEpoch =
-      -std::chrono::duration<double>(Clock::Now().time_since_epoch()).count();
-  EXPECT_FALSE(Send(R"({"cmd":"clock","shift_seconds":)" + std::to_string(toEpoch - 60) + "}")["ok"]);
-  EXPECT_TRUE(Send(R"({"cmd":"clock","shift_seconds":)" + std::to_string(toEpoch + 60) + "}")["ok"]);
+  const double toEpoch = -std::chrono::duration<double>(Clock::Now().time_since_epoch()).count();
+  EXPECT_FALSE(
+      Send(R"({"cmd":"clock","shift_seconds":)" + std::to_string(toEpoch - 60) + "}")["ok"]);
+  EXPECT_TRUE(
+      Send(R"({"cmd":"clock","shift_seconds":)" + std::to_string(toEpoch + 60) + "}")["ok"]);
 }
 
 }  // namespace

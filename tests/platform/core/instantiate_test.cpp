@@ -70,7 +70,8 @@ TEST_F(InstantiateTest, PrefabBuildsUnderParentAtPosition) {
               }};
   GameObject* holder = CreateGameObject("Holder");
   holder->transform()->position({10, 0, 0});
-  GameObject* c = Instantiate(coin, glm::vec3(12, 1, 0), glm::quat(1, 0, 0, 0), holder->transform());
+  GameObject* c =
+      Instantiate(coin, glm::vec3(12, 1, 0), glm::quat(1, 0, 0, 0), holder->transform());
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->transform()->parent(), holder->transform());
   EXPECT_NEAR(c->transform()->position().x, 12.0f, 1e-5f);

@@ -275,12 +275,12 @@ TEST_F(LifecycleTest, AfterAStallTheFixedStepCapHoldsAndTheBacklogIsDropped) {
                    [] { ++g_fixedSteps; });
   struct Case {
     float timeScale;
-    double stall;   // real seconds of the long frame
-    int during;     // fixed steps run in it
+    double stall;  // real seconds of the long frame
+    int during;    // fixed steps run in it
   } cases[] = {
-      {1.0f, 5.0, 5},    // real time capped at 0.1 s: five steps, not 250
-      {4.0f, 0.1, 8},    // 0.4 s of game time: the cap of 8
-      {50.0f, 0.1, 8},   // 5 s of game time: still 8
+      {1.0f, 5.0, 5},   // real time capped at 0.1 s: five steps, not 250
+      {4.0f, 0.1, 8},   // 0.4 s of game time: the cap of 8
+      {50.0f, 0.1, 8},  // 5 s of game time: still 8
   };
   for (const Case& c : cases) {
     World::Reset();

@@ -110,7 +110,7 @@ TEST_F(MiscTest, LogBufferAndFileStayBoundedAndIndicesKeepCounting) {
   const std::string file = world.dataDir() + "/log.txt";
   Debug::SetFile(file);
   const std::size_t start = Debug::LineCount();
-  const std::string line(99, 'x');  // 100 bytes with the newline
+  const std::string line(99, 'x');     // 100 bytes with the newline
   const std::size_t written = 100000;  // 10 MB: past the file limit once
   for (std::size_t i = 0; i < written; ++i) Debug::Log(line);
   Debug::Log("last");

@@ -14,7 +14,9 @@ namespace {
 constexpr float kDt = 1.0f / 60.0f;
 
 // Arrival is judged horizontally; heights carry the mesh's few centimetres of noise.
-float Flat(glm::vec3 a, glm::vec3 b) { return glm::distance(glm::vec2(a.x, a.z), glm::vec2(b.x, b.z)); }
+float Flat(glm::vec3 a, glm::vec3 b) {
+  return glm::distance(glm::vec2(a.x, a.z), glm::vec2(b.x, b.z));
+}
 
 // Open ground south of the wall, clear of everything.
 const glm::vec3 kWest(-3, 0, -5);
@@ -210,7 +212,9 @@ TEST_P(NavCrowdHaltTest, IsNotPushedByOtherAgents) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, NavCrowdHaltTest, ::testing::Values(Halt::ZeroSpeed, Halt::Stopped),
-                         [](const auto& info) { return info.param == Halt::ZeroSpeed ? "ZeroSpeed" : "Stopped"; });
+                         [](const auto& info) {
+                           return info.param == Halt::ZeroSpeed ? "ZeroSpeed" : "Stopped";
+                         });
 
 TEST_F(NavCrowdTest, ZeroOrNegativeTimeMovesNothing) {
   const NavAgentHandle h = Add(kWest, 2.0f);
@@ -274,7 +278,8 @@ TEST_F(NavCrowdTest, WarpMovesAndKeepsTheDestination) {
   EXPECT_EQ(crowd_->Velocity(h), glm::vec3(0.0f));
   EXPECT_EQ(crowd_->PathState(h), NavAgentPath::Complete);
   // Now on the same side as the destination: the rest is about the straight line.
-  EXPECT_NEAR(crowd_->RemainingDistance(h), glm::distance(glm::vec3(2, 0, 8), glm::vec3(0, 0, 5)), 0.3f);
+  EXPECT_NEAR(crowd_->RemainingDistance(h), glm::distance(glm::vec3(2, 0, 8), glm::vec3(0, 0, 5)),
+              0.3f);
   ASSERT_TRUE(RunUntilArrived(h, 5.0f));
 
   const glm::vec3 at = crowd_->Position(h);

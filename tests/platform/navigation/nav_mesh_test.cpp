@@ -68,7 +68,8 @@ TEST(NavBoxTest, MeshHasTheBoxCornersAndFacesOutward) {
   const glm::vec3 center(1, 2, 3);
   for (std::size_t t = 0; t < m.indices.size(); t += 3) {
     const glm::vec3 a = m.vertices[m.indices[t]];
-    const glm::vec3 n = glm::cross(m.vertices[m.indices[t + 1]] - a, m.vertices[m.indices[t + 2]] - a);
+    const glm::vec3 n =
+        glm::cross(m.vertices[m.indices[t + 1]] - a, m.vertices[m.indices[t + 2]] - a);
     EXPECT_GT(glm::dot(n, (a - center)), 0.0f) << "triangle " << t / 3;
   }
 }
@@ -116,7 +117,8 @@ TEST_F(NavMeshTest, TurnedBoxCutsItsOwnFootprint) {
   const glm::vec3 floorCenter(box.center.x, 0, box.center.z);
   // Inside the turned box, outside the box turned the other way and the unturned one.
   EXPECT_FALSE(mesh().SamplePosition(floorCenter + forward * 2.5f, 0.05f).has_value());
-  EXPECT_TRUE(mesh().SamplePosition(floorCenter + glm::vec3(-forward.x, 0, forward.z) * 2.5f, 0.05f));
+  EXPECT_TRUE(
+      mesh().SamplePosition(floorCenter + glm::vec3(-forward.x, 0, forward.z) * 2.5f, 0.05f));
   EXPECT_TRUE(mesh().SamplePosition(floorCenter + glm::vec3(0, 0, 2.5f), 0.05f).has_value());
 }
 
@@ -126,10 +128,12 @@ TEST(NavMeshBuildTest, FloorWindingDoesNotMatter) {
     NavMeshBuildInput input;
     NavTriangleMesh floor = NavTriangleMesh::Quad({0, 0, 0}, 5.0f, 5.0f);
     if (flip) {
-      for (std::size_t t = 0; t < floor.indices.size(); t += 3) std::swap(floor.indices[t + 1], floor.indices[t + 2]);
+      for (std::size_t t = 0; t < floor.indices.size(); t += 3)
+        std::swap(floor.indices[t + 1], floor.indices[t + 2]);
     }
     const glm::vec3 a = floor.vertices[floor.indices[0]];
-    const float ny = glm::cross(floor.vertices[floor.indices[1]] - a, floor.vertices[floor.indices[2]] - a).y;
+    const float ny =
+        glm::cross(floor.vertices[floor.indices[1]] - a, floor.vertices[floor.indices[2]] - a).y;
     ASSERT_EQ(ny < 0, flip);
     input.floors.push_back(floor);
     std::string error;
@@ -191,8 +195,10 @@ TEST(NavMeshBuildTest, BuildsOnAWorkerThreadLikeOnTheCaller) {
   Debug::SetEcho(false);
   auto here = NavMesh::Build(MakeInput());
   ASSERT_NE(here, nullptr);
-  std::future<std::unique_ptr<NavMesh>> a = std::async(std::launch::async, [] { return NavMesh::Build(MakeInput()); });
-  std::future<std::unique_ptr<NavMesh>> b = std::async(std::launch::async, [] { return NavMesh::Build(MakeInput()); });
+  std::future<std::unique_ptr<NavMesh>> a =
+      std::async(std::launch::async, [] { return NavMesh::Build(MakeInput()); });
+  std::future<std::unique_ptr<NavMesh>> b =
+      std::async(std::launch::async, [] { return NavMesh::Build(MakeInput()); });
   auto there = a.get();
   auto other = b.get();
   ASSERT_NE(there, nullptr);
@@ -375,7 +381,8 @@ TEST_F(NavMeshTest, ConcurrentQueriesAgreeWithSerialOnes) {
   std::vector<std::pair<glm::vec3, glm::vec3>> pairs;
   for (int i = 0; i < 40; ++i) {
     const float t = static_cast<float>(i);
-    pairs.emplace_back(glm::vec3(-13 + 0.6f * t, 0, -13 + 0.3f * t), glm::vec3(13 - 0.5f * t, 0, 13 - 0.6f * t));
+    pairs.emplace_back(glm::vec3(-13 + 0.6f * t, 0, -13 + 0.3f * t),
+                       glm::vec3(13 - 0.5f * t, 0, 13 - 0.6f * t));
   }
   std::vector<NavPath> serial;
   std::vector<std::optional<glm::vec3>> samples;

@@ -39,8 +39,9 @@ TEST_F(Queries, RaycastHonoursLayerMask) {
       BodyId want;
       float distance;
     };
-    for (const Case& c : {Case{kAllLayers, near, 2.5f}, Case{LayerBit(1), near, 2.5f},
-                          Case{LayerBit(2), far, 5.5f}, Case{LayerBit(0) | LayerBit(3), BodyId{}, 0}}) {
+    for (const Case& c :
+         {Case{kAllLayers, near, 2.5f}, Case{LayerBit(1), near, 2.5f}, Case{LayerBit(2), far, 5.5f},
+          Case{LayerBit(0) | LayerBit(3), BodyId{}, 0}}) {
       SCOPED_TRACE(testing::Message() << "static " << isStatic << " mask " << c.mask);
       const auto hit = w.Raycast({0, 0, 0}, {1, 0, 0}, kInf, c.mask);
       ASSERT_EQ(hit.has_value(), c.want.Valid());
@@ -183,22 +184,76 @@ INSTANTIATE_TEST_SUITE_P(
     Queries, ScaleRules,
     ::testing::Values(
         // Box size 2 scaled (3, 1, 1): spans x -3..3.
-        ScaleCase{"BoxNonUniform", ShapeDesc::Box({0, 0, 0}, {2, 2, 2}), kIdentity, {3, 1, 1}, {10, 0, 0}, {-1, 0, 0}, 7.0f},
+        ScaleCase{"BoxNonUniform",
+                  ShapeDesc::Box({0, 0, 0}, {2, 2, 2}),
+                  kIdentity,
+                  {3, 1, 1},
+                  {10, 0, 0},
+                  {-1, 0, 0},
+                  7.0f},
         // Turned 90 degrees about y: the long local x now lies along world z.
-        ScaleCase{"BoxScaledThenTurned", ShapeDesc::Box({0, 0, 0}, {2, 2, 2}), kYaw90, {3, 1, 1}, {0, 0, 10}, {0, 0, -1}, 7.0f},
+        ScaleCase{"BoxScaledThenTurned",
+                  ShapeDesc::Box({0, 0, 0}, {2, 2, 2}),
+                  kYaw90,
+                  {3, 1, 1},
+                  {0, 0, 10},
+                  {0, 0, -1},
+                  7.0f},
         // Centre offset is scaled too: centre (1, 0, 0) * 2 = (2, 0, 0), half size 2.
-        ScaleCase{"BoxCentreScaled", ShapeDesc::Box({1, 0, 0}, {2, 2, 2}), kIdentity, {2, 2, 2}, {10, 0, 0}, {-1, 0, 0}, 6.0f},
-        ScaleCase{"NegativeScaleMirrorsCentre", ShapeDesc::Box({1, 0, 0}, {2, 2, 2}), kIdentity, {-1, 1, 1}, {-10, 0, 0}, {1, 0, 0}, 8.0f},
+        ScaleCase{"BoxCentreScaled",
+                  ShapeDesc::Box({1, 0, 0}, {2, 2, 2}),
+                  kIdentity,
+                  {2, 2, 2},
+                  {10, 0, 0},
+                  {-1, 0, 0},
+                  6.0f},
+        ScaleCase{"NegativeScaleMirrorsCentre",
+                  ShapeDesc::Box({1, 0, 0}, {2, 2, 2}),
+                  kIdentity,
+                  {-1, 1, 1},
+                  {-10, 0, 0},
+                  {1, 0, 0},
+                  8.0f},
         // Sphere radius 1 scaled by the largest absolute component, 3.
-        ScaleCase{"SphereMaxAbs", ShapeDesc::Sphere({0, 0, 0}, 1.0f), kIdentity, {1, -3, 2}, {10, 0, 0}, {-1, 0, 0}, 7.0f},
+        ScaleCase{"SphereMaxAbs",
+                  ShapeDesc::Sphere({0, 0, 0}, 1.0f),
+                  kIdentity,
+                  {1, -3, 2},
+                  {10, 0, 0},
+                  {-1, 0, 0},
+                  7.0f},
         // Capsule along y, radius 0.5, height 2: radius by max(|sx|, |sz|) = 2 -> 1;
         // height by sy = 3 -> 6, so the tip is at y = 3.
-        ScaleCase{"CapsuleRadiusFromCrossAxes", ShapeDesc::Capsule({0, 0, 0}, 0.5f, 2.0f, 1), kIdentity, {2, 3, 1}, {0, 0, 10}, {0, 0, -1}, 9.0f},
-        ScaleCase{"CapsuleHeightFromAxis", ShapeDesc::Capsule({0, 0, 0}, 0.5f, 2.0f, 1), kIdentity, {2, 3, 1}, {0, 10, 0}, {0, -1, 0}, 7.0f},
+        ScaleCase{"CapsuleRadiusFromCrossAxes",
+                  ShapeDesc::Capsule({0, 0, 0}, 0.5f, 2.0f, 1),
+                  kIdentity,
+                  {2, 3, 1},
+                  {0, 0, 10},
+                  {0, 0, -1},
+                  9.0f},
+        ScaleCase{"CapsuleHeightFromAxis",
+                  ShapeDesc::Capsule({0, 0, 0}, 0.5f, 2.0f, 1),
+                  kIdentity,
+                  {2, 3, 1},
+                  {0, 10, 0},
+                  {0, -1, 0},
+                  7.0f},
         // Along z: height 4 -> tip at z = 2.
-        ScaleCase{"CapsuleAlongZ", ShapeDesc::Capsule({0, 0, 0}, 0.5f, 4.0f, 2), kIdentity, {1, 1, 1}, {0, 0, 10}, {0, 0, -1}, 8.0f},
+        ScaleCase{"CapsuleAlongZ",
+                  ShapeDesc::Capsule({0, 0, 0}, 0.5f, 4.0f, 2),
+                  kIdentity,
+                  {1, 1, 1},
+                  {0, 0, 10},
+                  {0, 0, -1},
+                  8.0f},
         // Height below twice the radius: a sphere of the radius.
-        ScaleCase{"ShortCapsuleIsASphere", ShapeDesc::Capsule({0, 0, 0}, 1.0f, 0.5f, 0), kIdentity, {1, 1, 1}, {10, 0, 0}, {-1, 0, 0}, 9.0f}),
+        ScaleCase{"ShortCapsuleIsASphere",
+                  ShapeDesc::Capsule({0, 0, 0}, 1.0f, 0.5f, 0),
+                  kIdentity,
+                  {1, 1, 1},
+                  {10, 0, 0},
+                  {-1, 0, 0},
+                  9.0f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Queries, MeshIsTwoSidedAndFollowsItsTransform) {
@@ -253,8 +308,10 @@ TEST_F(Queries, OverlapSphereIsExactAndInCreationOrder) {
   // nearer, at 1.0 on each axis), sphere 1.9, far box 3.
   EXPECT_TRUE(world.OverlapSphere({0, 0, 0}, 1.65f).empty());
   EXPECT_EQ(world.OverlapSphere({0, 0, 0}, 1.75f), (std::vector<BodyId>{corner, capsule}));
-  EXPECT_EQ(world.OverlapSphere({0, 0, 0}, 3.1f), (std::vector<BodyId>{far, corner, capsule, sphere}));
-  EXPECT_EQ(world.OverlapSphere({0, 0, 0}, 3.1f, ~LayerBit(3)), (std::vector<BodyId>{far, corner, capsule}));
+  EXPECT_EQ(world.OverlapSphere({0, 0, 0}, 3.1f),
+            (std::vector<BodyId>{far, corner, capsule, sphere}));
+  EXPECT_EQ(world.OverlapSphere({0, 0, 0}, 3.1f, ~LayerBit(3)),
+            (std::vector<BodyId>{far, corner, capsule}));
   EXPECT_EQ(world.OverlapSphere({0, 0, 0}, 3.1f, LayerBit(3)), (std::vector<BodyId>{sphere}));
   std::vector<BodyId> reused{BodyId{99}};
   world.OverlapSphere({0, 0, 0}, 1.75f, kAllLayers, QueryTriggers::Collide, reused);

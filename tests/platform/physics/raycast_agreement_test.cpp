@@ -64,7 +64,7 @@ bool ExplainedByNudge(const RefHit& got, const Ray& ray, double eps, double tol,
                       const AnalyticReference& exact) {
   const glm::dvec3 o(ray.origin), d(ray.dir);
   static const std::array<glm::dvec3, 7> kNudges = {
-      glm::dvec3(0, 0, 0), glm::dvec3(1, 0, 0), glm::dvec3(-1, 0, 0), glm::dvec3(0, 1, 0),
+      glm::dvec3(0, 0, 0),  glm::dvec3(1, 0, 0), glm::dvec3(-1, 0, 0), glm::dvec3(0, 1, 0),
       glm::dvec3(0, -1, 0), glm::dvec3(0, 0, 1), glm::dvec3(0, 0, -1)};
   for (const glm::dvec3& n : kNudges) {
     for (double lengthNudge : {0.0, eps, -eps}) {
@@ -144,14 +144,16 @@ class RaycastAgreement : public ::testing::Test {
       const int kind = i % 4;
       const Resolved& s = resolved_[5 + static_cast<std::size_t>(u(rng) * (resolved_.size() - 6))];
       if (kind <= 1) {
-        rays.push_back({{u(rng) * 56 - 28, 0.1f + 4 * u(rng), u(rng) * 56 - 28}, randomDir(), length()});
+        rays.push_back(
+            {{u(rng) * 56 - 28, 0.1f + 4 * u(rng), u(rng) * 56 - 28}, randomDir(), length()});
       } else if (kind == 2) {
         // Starts inside a prop (at its centre, which every convex shape contains).
         rays.push_back({glm::vec3(s.center), randomDir(), length()});
       } else {
         // Aimed at a box corner or edge midpoint, within a hair.
         const Resolved* box = &s;
-        for (std::size_t k = 0; box->kind != ShapeKind::Box; ++k) box = &resolved_[(5 + k * 7) % resolved_.size()];
+        for (std::size_t k = 0; box->kind != ShapeKind::Box; ++k)
+          box = &resolved_[(5 + k * 7) % resolved_.size()];
         glm::dvec3 target = box->center;
         const int edgeAxis = static_cast<int>(u(rng) * 3.99f);  // 3 = corner
         for (int a = 0; a < 3; ++a)
@@ -215,13 +217,17 @@ TEST_F(RaycastAgreement, RandomRaysMatchExactReferenceAndBullet) {
       bulletFailures.push_back("");
     }
   }
-  std::printf("rays %zu, hits %d, inside starts %d; ours grazing %d; Bullet within 1e-3: %d, "
-              "within its own tolerance: %d, spurious Bullet hits: %d\n",
-              rays.size(), hits, insideStarts, oursNudged, bulletWithin1e3, bulletTolerance, bulletSpurious);
-  EXPECT_TRUE(oursFailures.empty()) << oursFailures.size() << " rays differ from the exact reference; first: "
-                                    << (oursFailures.empty() ? "" : oursFailures[0]);
-  EXPECT_TRUE(bulletFailures.empty()) << bulletFailures.size() << " rays differ from Bullet; first: "
-                                      << (bulletFailures.empty() ? "" : bulletFailures[0]);
+  std::printf(
+      "rays %zu, hits %d, inside starts %d; ours grazing %d; Bullet within 1e-3: %d, "
+      "within its own tolerance: %d, spurious Bullet hits: %d\n",
+      rays.size(), hits, insideStarts, oursNudged, bulletWithin1e3, bulletTolerance,
+      bulletSpurious);
+  EXPECT_TRUE(oursFailures.empty())
+      << oursFailures.size() << " rays differ from the exact reference; first: "
+      << (oursFailures.empty() ? "" : oursFailures[0]);
+  EXPECT_TRUE(bulletFailures.empty())
+      << bulletFailures.size()
+      << " rays differ from Bullet; first: " << (bulletFailures.empty() ? "" : bulletFailures[0]);
   // The scene must really exercise hits, and grazing cases must stay rare exceptions.
   EXPECT_GT(hits, static_cast<int>(rays.size()) / 2);
   EXPECT_GT(bulletWithin1e3, static_cast<int>(rays.size()) * 8 / 10);
@@ -251,12 +257,14 @@ TEST_F(RaycastAgreement, MasksAndTriggerFilterMatchReference) {
             EXPECT_FALSE(desc->isTrigger);
           }
         }
-        const double cosIn = h ? std::max(0.01, -static_cast<double>(glm::dot(h->normal, r.dir))) : 1.0;
+        const double cosIn =
+            h ? std::max(0.01, -static_cast<double>(glm::dot(h->normal, r.dir))) : 1.0;
         if (!SameAnswer(exact, ours, 1e-4 / cosIn, exact_, o, d)) {
           // Only grazing rays may differ; the nudge check below must explain them.
           AnalyticReference filtered;
           for (const Resolved& s : resolved_)
-            if ((LayerBit(s.layer) & mask) && !(qt == QueryTriggers::Ignore && s.trigger)) filtered.Add(s);
+            if ((LayerBit(s.layer) & mask) && !(qt == QueryTriggers::Ignore && s.trigger))
+              filtered.Add(s);
           if (!ExplainedByNudge(ours, r, 1e-4, 1e-4 / cosIn, filtered)) {
             if (failures++ == 0) first = Describe(r, exact, ours);
           }

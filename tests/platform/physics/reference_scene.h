@@ -23,8 +23,8 @@ struct Resolved {
   ShapeKind kind = ShapeKind::Box;
   glm::dvec3 center{0.0};
   glm::dmat3 axes{1.0};
-  glm::dvec3 half{0.0};   // box
-  double radius = 0.0;    // sphere, capsule
+  glm::dvec3 half{0.0};       // box
+  double radius = 0.0;        // sphere, capsule
   glm::dvec3 a{0.0}, b{0.0};  // capsule segment
   std::uint32_t body = 0;
   int layer = 0;
@@ -42,9 +42,7 @@ inline Resolved Resolve(const BodyDesc& d, std::uint32_t body) {
   r.axes = glm::mat3_cast(q);
   r.center = glm::dvec3(d.position) + q * (s * glm::dvec3(d.shape.center));
   switch (d.shape.kind) {
-    case ShapeKind::Box:
-      r.half = glm::abs(s) * glm::dvec3(d.shape.size) * 0.5;
-      break;
+    case ShapeKind::Box: r.half = glm::abs(s) * glm::dvec3(d.shape.size) * 0.5; break;
     case ShapeKind::Sphere:
       r.radius = d.shape.radius * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
       break;
@@ -57,8 +55,7 @@ inline Resolved Resolve(const BodyDesc& d, std::uint32_t body) {
       r.b = r.center + r.axes[ax] * half;
       break;
     }
-    case ShapeKind::Mesh:
-      break;  // not used by these helpers
+    case ShapeKind::Mesh: break;  // not used by these helpers
   }
   return r;
 }
@@ -91,7 +88,8 @@ class AnalyticReference {
     return best;
   }
 
-  std::optional<double> DistanceTo(std::uint32_t body, const glm::dvec3& o, const glm::dvec3& d) const {
+  std::optional<double> DistanceTo(std::uint32_t body, const glm::dvec3& o,
+                                   const glm::dvec3& d) const {
     for (const Resolved& s : shapes_)
       if (s.body == body) return Entry(s, o, d);
     return std::nullopt;
@@ -110,16 +108,14 @@ class AnalyticReference {
           }
           return std::sqrt(d2);
         }
-        case ShapeKind::Sphere:
-          return std::max(0.0, glm::length(p - s.center) - s.radius);
+        case ShapeKind::Sphere: return std::max(0.0, glm::length(p - s.center) - s.radius);
         case ShapeKind::Capsule: {
           const glm::dvec3 ab = s.b - s.a;
           const double len2 = glm::dot(ab, ab);
           const double k = len2 > 0 ? std::clamp(glm::dot(p - s.a, ab) / len2, 0.0, 1.0) : 0.0;
           return std::max(0.0, glm::length(p - (s.a + ab * k)) - s.radius);
         }
-        case ShapeKind::Mesh:
-          return std::nullopt;
+        case ShapeKind::Mesh: return std::nullopt;
       }
     }
     return std::nullopt;
@@ -136,7 +132,8 @@ class AnalyticReference {
   }
 
  private:
-  static std::optional<double> BoxEntry(const Resolved& s, const glm::dvec3& o, const glm::dvec3& d) {
+  static std::optional<double> BoxEntry(const Resolved& s, const glm::dvec3& o,
+                                        const glm::dvec3& d) {
     // Clip the ray against the three slabs, one face plane at a time.
     double lo = -INFINITY, hi = INFINITY;
     for (int i = 0; i < 3; ++i) {
@@ -167,7 +164,8 @@ class AnalyticReference {
     return t;
   }
 
-  static std::optional<double> CapsuleEntry(const Resolved& s, const glm::dvec3& o, const glm::dvec3& d) {
+  static std::optional<double> CapsuleEntry(const Resolved& s, const glm::dvec3& o,
+                                            const glm::dvec3& d) {
     const glm::dvec3 ab = s.b - s.a;
     const double len2 = glm::dot(ab, ab);
     const double k = len2 > 0 ? std::clamp(glm::dot(o - s.a, ab) / len2, 0.0, 1.0) : 0.0;
@@ -184,7 +182,8 @@ class AnalyticReference {
       const glm::dvec3 u = ab / len;
       const glm::dvec3 w = o - s.a;
       const glm::dvec3 dp = d - u * glm::dot(d, u), wp = w - u * glm::dot(w, u);
-      const double qa = glm::dot(dp, dp), qb = 2 * glm::dot(wp, dp), qc = glm::dot(wp, wp) - s.radius * s.radius;
+      const double qa = glm::dot(dp, dp), qb = 2 * glm::dot(wp, dp),
+                   qc = glm::dot(wp, wp) - s.radius * s.radius;
       const double disc = qb * qb - 4 * qa * qc;
       if (qa > 0 && disc >= 0) {
         const double t = (-qb - std::sqrt(disc)) / (2 * qa);
@@ -224,9 +223,7 @@ class BulletReference {
         shape = std::move(box);
         break;
       }
-      case ShapeKind::Sphere:
-        shape = std::make_unique<btSphereShape>(r.radius);
-        break;
+      case ShapeKind::Sphere: shape = std::make_unique<btSphereShape>(r.radius); break;
       case ShapeKind::Capsule: {
         // Bullet's capsule is along its local y: give it a frame whose y is the segment.
         const glm::dvec3 ab = r.b - r.a;
@@ -240,8 +237,7 @@ class BulletReference {
         shape = std::make_unique<btCapsuleShape>(r.radius, len);
         break;
       }
-      case ShapeKind::Mesh:
-        return;
+      case ShapeKind::Mesh: return;
     }
     auto object = std::make_unique<btCollisionObject>();
     object->setCollisionShape(shape.get());
@@ -290,7 +286,8 @@ inline std::vector<BodyDesc> RandomRoom(std::mt19937& rng, int props, bool boxes
   for (int i = 0; i < props; ++i) {
     BodyDesc d;
     const float pick = boxesOnly ? 0.0f : unit(rng);
-    const glm::vec3 center(unit(rng) * 0.4f - 0.2f, unit(rng) * 0.4f - 0.2f, unit(rng) * 0.4f - 0.2f);
+    const glm::vec3 center(unit(rng) * 0.4f - 0.2f, unit(rng) * 0.4f - 0.2f,
+                           unit(rng) * 0.4f - 0.2f);
     if (pick < 0.6f) {
       d.shape = ShapeDesc::Box(center, {sz(rng), sz(rng), sz(rng)});
     } else if (pick < 0.8f) {
@@ -304,7 +301,8 @@ inline std::vector<BodyDesc> RandomRoom(std::mt19937& rng, int props, bool boxes
     if (unit(rng) < 0.7f) {
       d.rotation = glm::angleAxis(unit(rng) * 6.2831853f, glm::vec3(0, 1, 0));
     } else {
-      const glm::vec3 axis = glm::normalize(glm::vec3(unit(rng) - 0.5f, unit(rng) - 0.5f, unit(rng) - 0.5f) + 1e-3f);
+      const glm::vec3 axis =
+          glm::normalize(glm::vec3(unit(rng) - 0.5f, unit(rng) - 0.5f, unit(rng) - 0.5f) + 1e-3f);
       d.rotation = glm::angleAxis(unit(rng) * 6.2831853f, axis);
     }
     const float sign = unit(rng) < 0.1f ? -1.0f : 1.0f;

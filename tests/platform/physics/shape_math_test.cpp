@@ -32,7 +32,8 @@ TEST_P(RayBoxCases, FirstEntryAndFaceNormal) {
   const glm::mat3 axes(glm::vec3(0, 0, -1), glm::vec3(0, 1, 0), glm::vec3(1, 0, 0));
   float t = -1.0f;
   glm::vec3 n(0.0f);
-  const bool hit = RayBox(c.origin, glm::normalize(c.dir), {0, 1, 0}, axes, {1, 1, 2}, 100.0f, t, &n);
+  const bool hit =
+      RayBox(c.origin, glm::normalize(c.dir), {0, 1, 0}, axes, {1, 1, 2}, 100.0f, t, &n);
   ASSERT_EQ(hit, c.hit);
   if (!hit) return;
   EXPECT_NEAR(t, c.distance, 1e-5f);
@@ -104,7 +105,8 @@ TEST(ShapeMath, RayTriangleIsTwoSidedWithNormalTowardOrigin) {
   ASSERT_TRUE(RayTriangle({0.2f, -2, 0.2f}, {0, 1, 0}, v0, v1, v2, 100.0f, t, &n));
   EXPECT_NEAR(t, 2.0f, 1e-6f);
   EXPECT_NEAR(n.y, -1.0f, 1e-6f);
-  EXPECT_FALSE(RayTriangle({0.6f, 3, 0.6f}, {0, -1, 0}, v0, v1, v2, 100.0f, t)) << "outside the hypotenuse";
+  EXPECT_FALSE(RayTriangle({0.6f, 3, 0.6f}, {0, -1, 0}, v0, v1, v2, 100.0f, t))
+      << "outside the hypotenuse";
   EXPECT_FALSE(RayTriangle({0.2f, 3, 0.2f}, {1, 0, 0}, v0, v1, v2, 100.0f, t)) << "parallel";
 }
 

@@ -30,7 +30,9 @@ class Triggers : public ::testing::Test {
     moving.insert(player);
   }
 
-  void MovePlayer(glm::vec3 pos) { world.SetTransform(player, pos, glm::quat(1, 0, 0, 0), {1, 1, 1}); }
+  void MovePlayer(glm::vec3 pos) {
+    world.SetTransform(player, pos, glm::quat(1, 0, 0, 0), {1, 1, 1});
+  }
 
   Events Step() {
     return world.StepTriggers([this](BodyId id) { return moving.count(id) > 0; });
@@ -116,19 +118,15 @@ TEST_F(Triggers, ManyPairsComeSortedAndTwoTriggersMakeTwoPairs) {
   // trigger: touches player, sensor, crate. sensor (x 0..1): touches trigger, player; the
   // crate (x -0.7..-0.3) is apart from it. Player and crate are no triggers.
   const Events want = {
-      {TriggerPhase::Enter, trigger, player},
-      {TriggerPhase::Enter, trigger, sensor},
-      {TriggerPhase::Enter, trigger, crate},
-      {TriggerPhase::Enter, sensor, trigger},
+      {TriggerPhase::Enter, trigger, player}, {TriggerPhase::Enter, trigger, sensor},
+      {TriggerPhase::Enter, trigger, crate},  {TriggerPhase::Enter, sensor, trigger},
       {TriggerPhase::Enter, sensor, player},
   };
   EXPECT_EQ(Step(), want);
   world.SetTransform(crate, {3, 0, 0}, glm::quat(1, 0, 0, 0), {1, 1, 1});
   const Events next = {
-      {TriggerPhase::Stay, trigger, player},
-      {TriggerPhase::Stay, trigger, sensor},
-      {TriggerPhase::Exit, trigger, crate},
-      {TriggerPhase::Stay, sensor, trigger},
+      {TriggerPhase::Stay, trigger, player}, {TriggerPhase::Stay, trigger, sensor},
+      {TriggerPhase::Exit, trigger, crate},  {TriggerPhase::Stay, sensor, trigger},
       {TriggerPhase::Stay, sensor, player},
   };
   EXPECT_EQ(Step(), next);

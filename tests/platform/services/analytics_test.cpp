@@ -322,8 +322,7 @@ TEST_F(AnalyticsTest, AnUnusableFolderStillRecordsToTheEventLogAndLogsOnce) {
   EXPECT_EQ(count, 1u) << lines;
 }
 
-class BlockedAnalyticsTest : public AnalyticsTest,
-                             public ::testing::WithParamInterface<Blocked> {};
+class BlockedAnalyticsTest : public AnalyticsTest, public ::testing::WithParamInterface<Blocked> {};
 
 TEST_P(BlockedAnalyticsTest, AHealthyLogThatCannotBeWrittenIsLeftAsItIs) {
   Open()->DesignEvent("kept");
