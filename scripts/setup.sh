@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(
-  # compiler and build
-  g++ cmake ninja-build pkg-config
+  # compiler, build and the formatting check
+  g++ cmake ninja-build pkg-config clang-format
   # libraries the game links
   libsdl2-dev libbullet-dev librecast-dev libstb-dev libsqlite3-dev libglm-dev
   nlohmann-json3-dev libgles-dev
