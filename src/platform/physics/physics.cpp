@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "platform/core/game_object.h"
@@ -39,6 +40,19 @@ const char* HookName(TriggerPhase phase) {
 }
 
 int ValidLayer(int layer) { return layer >= 0 && layer < kLayerCount ? layer : 0; }
+
+// The world's hit in the game's terms, written to `hit` when asked for.
+bool ReportHit(PhysicsSystem& sys, const std::optional<RayHit>& found, RaycastHit* hit) {
+  if (!found) return false;
+  if (hit) {
+    hit->point = found->point;
+    hit->normal = found->normal;
+    hit->distance = found->distance;
+    hit->collider = sys.ColliderOf(found->body);
+    hit->transform = hit->collider ? hit->collider->transform() : nullptr;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -248,15 +262,7 @@ bool Physics::RayFan::Raycast(const glm::vec3& direction, RaycastHit* hit,
   sys.Sync();
   const std::optional<RayHit> found =
       sys.world().RaycastGathered(*gather_, origin_, direction, maxDistance);
-  if (!found) return false;
-  if (hit) {
-    hit->point = found->point;
-    hit->normal = found->normal;
-    hit->distance = found->distance;
-    hit->collider = sys.ColliderOf(found->body);
-    hit->transform = hit->collider ? hit->collider->transform() : nullptr;
-  }
-  return true;
+  return ReportHit(sys, found, hit);
 }
 
 Physics::QueryBatch::QueryBatch() { PhysicsSystem::Get().BeginBatch(); }
@@ -351,15 +357,7 @@ bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, Rayca
   sys.Sync();
   const std::optional<RayHit> found =
       sys.world().Raycast(origin, direction, maxDistance, layerMask, Resolve(triggers));
-  if (!found) return false;
-  if (hit) {
-    hit->point = found->point;
-    hit->normal = found->normal;
-    hit->distance = found->distance;
-    hit->collider = sys.ColliderOf(found->body);
-    hit->transform = hit->collider ? hit->collider->transform() : nullptr;
-  }
-  return true;
+  return ReportHit(sys, found, hit);
 }
 
 bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
