@@ -8,6 +8,7 @@
 
 #include "platform/core/log.h"
 #include "platform/navigation/nav_mesh_data.h"
+#include "platform/navigation/nav_tile_format.h"
 
 namespace tov {
 
@@ -95,45 +96,6 @@ namespace {
 // Bytes of a mesh: the agent settings, then Detour's data of the single tile.
 constexpr std::size_t kAgentBytes = sizeof(NavAgentSettings);
 
-std::size_t Aligned(std::size_t size) { return (size + 3) & ~std::size_t{3}; }
-
-// The length Detour will walk through for the counts in `h` (as dtNavMesh::addTile lays
-// the tile out), or 0 when a count is negative.
-std::size_t TileLength(const dtMeshHeader& h) {
-  if (h.vertCount < 0 || h.polyCount < 0 || h.maxLinkCount < 0 || h.detailMeshCount < 0 ||
-      h.detailVertCount < 0 || h.detailTriCount < 0 || h.bvNodeCount < 0 || h.offMeshConCount < 0)
-    return 0;
-  auto n = [](int count) { return static_cast<std::size_t>(count); };
-  return Aligned(sizeof(dtMeshHeader)) + Aligned(sizeof(float) * 3 * n(h.vertCount)) +
-         Aligned(sizeof(dtPoly) * n(h.polyCount)) + Aligned(sizeof(dtLink) * n(h.maxLinkCount)) +
-         Aligned(sizeof(dtPolyDetail) * n(h.detailMeshCount)) +
-         Aligned(sizeof(float) * 3 * n(h.detailVertCount)) + Aligned(4 * n(h.detailTriCount)) +
-         Aligned(sizeof(dtBVNode) * n(h.bvNodeCount)) +
-         Aligned(sizeof(dtOffMeshConnection) * n(h.offMeshConCount));
-}
-
-// Every index a polygon or detail mesh holds points inside the tile: queries trust them.
-bool IndicesInRange(const unsigned char* tile, const dtMeshHeader& h) {
-  const unsigned char* at = tile + Aligned(sizeof(dtMeshHeader)) +
-                            Aligned(sizeof(float) * 3 * static_cast<std::size_t>(h.vertCount));
-  const auto* polys = reinterpret_cast<const dtPoly*>(at);
-  at += Aligned(sizeof(dtPoly) * static_cast<std::size_t>(h.polyCount)) +
-        Aligned(sizeof(dtLink) * static_cast<std::size_t>(h.maxLinkCount));
-  const auto* details = reinterpret_cast<const dtPolyDetail*>(at);
-  if (h.detailMeshCount < h.polyCount) return false;
-  for (int i = 0; i < h.polyCount; ++i) {
-    const dtPoly& poly = polys[i];
-    if (poly.vertCount > DT_VERTS_PER_POLYGON) return false;
-    for (int k = 0; k < poly.vertCount; ++k)
-      if (poly.verts[k] >= h.vertCount) return false;
-    const dtPolyDetail& d = details[i];
-    if (static_cast<long>(d.vertBase) + d.vertCount > h.detailVertCount ||
-        static_cast<long>(d.triBase) + d.triCount > h.detailTriCount)
-      return false;
-  }
-  return true;
-}
-
 std::unique_ptr<NavMesh> Refuse(const std::string& why, std::string* error) {
   if (error) *error = why;
   return nullptr;
@@ -162,14 +124,14 @@ std::unique_ptr<NavMesh> NavMesh::FromBytes(std::span<const std::uint8_t> bytes,
   std::memcpy(&header, tile.data(), sizeof(header));
   if (header.magic != DT_NAVMESH_MAGIC || header.version != DT_NAVMESH_VERSION)
     return Refuse("not a navmesh of this version", error);
-  if (TileLength(header) != tile.size() || tile.size() > static_cast<std::size_t>(INT32_MAX))
+  if (NavTileLength(header) != tile.size() || tile.size() > static_cast<std::size_t>(INT32_MAX))
     return Refuse("the tile's length does not match its header", error);
 
   // Detour takes the buffer over (and frees it with dtFree).
   auto* copy = static_cast<unsigned char*>(dtAlloc(static_cast<int>(tile.size()), DT_ALLOC_PERM));
   if (!copy) return Refuse("out of memory", error);
   std::memcpy(copy, tile.data(), tile.size());
-  if (!IndicesInRange(copy, header)) {
+  if (!NavTileIndicesInRange(copy, header)) {
     dtFree(copy);
     return Refuse("an index points outside the tile", error);
   }
@@ -405,20 +367,9 @@ std::vector<glm::vec3> NavMesh::Triangles() const {
   for (int ti = 0; ti < mesh.getMaxTiles(); ++ti) {
     const dtMeshTile* tile = mesh.getTile(ti);
     if (!tile || !tile->header) continue;
-    for (int i = 0; i < tile->header->polyCount; ++i) {
-      const dtPoly& poly = tile->polys[i];
-      if (poly.getType() != DT_POLYTYPE_GROUND) continue;
-      const dtPolyDetail& pd = tile->detailMeshes[i];
-      for (int j = 0; j < pd.triCount; ++j) {
-        const unsigned char* tri = &tile->detailTris[(pd.triBase + j) * 4];
-        for (int k = 0; k < 3; ++k) {
-          const float* v = tri[k] < poly.vertCount
-                               ? &tile->verts[poly.verts[tri[k]] * 3]
-                               : &tile->detailVerts[(pd.vertBase + tri[k] - poly.vertCount) * 3];
-          out.emplace_back(v[0], v[1], v[2]);
-        }
-      }
-    }
+    AppendNavTileTriangles({tile->header, tile->verts, tile->polys, tile->detailMeshes,
+                            tile->detailVerts, tile->detailTris},
+                           &out);
   }
   return out;
 }

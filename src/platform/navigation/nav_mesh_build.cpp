@@ -9,16 +9,13 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/navigation/nav_build_input.h"
 #include "platform/navigation/nav_mesh.h"
 #include "platform/navigation/nav_mesh_data.h"
 
 namespace tov {
 
 namespace {
-
-// Grid sides above this are refused: they would need tiles (and a lot of memory).
-constexpr int kMaxGridSide = 2000;
-constexpr int kMaxVertsPerPoly = 6;
 
 // Collects Recast's error messages so a failed build can say why.
 class BuildContext : public rcContext {
@@ -50,58 +47,10 @@ struct DetailDeleter {
   void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); }
 };
 
-// Triangles flattened for Recast.
-struct Soup {
-  std::vector<float> verts;
-  std::vector<int> tris;
-  int TriangleCount() const { return static_cast<int>(tris.size() / 3); }
-  int VertexCount() const { return static_cast<int>(verts.size() / 3); }
-};
-
-bool Finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-// Appends the valid triangles of `mesh`; with `upward` each is wound so that its normal
-// points up (Recast's walkable test relies on it). Returns how many were skipped.
-int AppendTriangles(const NavTriangleMesh& mesh, bool upward, Soup* soup) {
-  int skipped = 0;
-  const std::size_t count = mesh.indices.size() / 3;
-  if (mesh.indices.size() % 3 != 0) ++skipped;
-  for (std::size_t t = 0; t < count; ++t) {
-    std::uint32_t idx[3] = {mesh.indices[3 * t], mesh.indices[3 * t + 1], mesh.indices[3 * t + 2]};
-    bool ok = true;
-    for (std::uint32_t i : idx) ok = ok && i < mesh.vertices.size() && Finite(mesh.vertices[i]);
-    if (!ok) {
-      ++skipped;
-      continue;
-    }
-    const glm::vec3 a = mesh.vertices[idx[0]];
-    const glm::vec3 b = mesh.vertices[idx[1]];
-    const glm::vec3 c = mesh.vertices[idx[2]];
-    const glm::vec3 n = glm::cross(b - a, c - a);
-    if (glm::dot(n, n) <= 1e-14f) continue;  // degenerate: adds nothing
-    if (upward && n.y < 0.0f) std::swap(idx[1], idx[2]);
-    const int base = soup->VertexCount();
-    for (std::uint32_t i : idx) {
-      const glm::vec3 v = mesh.vertices[i];
-      soup->verts.insert(soup->verts.end(), {v.x, v.y, v.z});
-    }
-    soup->tris.insert(soup->tris.end(), {base, base + 1, base + 2});
-  }
-  return skipped;
-}
-
-// Replaces an unusable setting by its default, saying so.
-void Sanitize(float* value, float fallback, float lo, float hi, const char* name) {
-  if (std::isfinite(*value) && *value >= lo && *value <= hi) return;
-  Debug::Log("NavMesh: " + std::string(name) + " " + std::to_string(*value) +
-             " is out of range, using " + std::to_string(fallback));
-  *value = fallback;
-}
-
 // Adds one obstacle to `solid` as non-walkable columns: in every cell it touches, from
 // its lowest to its highest rasterised point. Rasterising the surface alone would leave a
 // hollow inside a closed prop, where Recast would happily find floor.
-bool AddObstacleColumns(BuildContext* ctx, const Soup& obstacle, const rcConfig& cfg,
+bool AddObstacleColumns(BuildContext* ctx, const NavSoup& obstacle, const rcConfig& cfg,
                         rcHeightfield* solid) {
   if (obstacle.tris.empty()) return true;
   float omin[3];
@@ -158,70 +107,30 @@ std::unique_ptr<NavMesh> Fail(const std::string& why, std::string* error) {
 
 std::unique_ptr<NavMesh> NavMesh::Build(const NavMeshBuildInput& input, std::string* error) {
   if (error) error->clear();
-  NavAgentSettings agent = input.agent;
-  float cs = input.cellSize;
-  float ch = input.cellHeight;
-  Sanitize(&agent.radius, 0.5f, 1e-3f, 10.0f, "agent radius");
-  Sanitize(&agent.height, 2.0f, 1e-2f, 20.0f, "agent height");
-  Sanitize(&agent.maxClimb, 0.4f, 0.0f, 10.0f, "agent max climb");
-  Sanitize(&agent.maxSlopeDegrees, 45.0f, 0.0f, 89.0f, "agent max slope");
-  Sanitize(&cs, 0.2f, 1e-2f, 5.0f, "cell size");
-  Sanitize(&ch, 0.1f, 1e-2f, 5.0f, "cell height");
-
-  Soup floors;
-  int skipped = 0;
-  for (const NavTriangleMesh& mesh : input.floors) skipped += AppendTriangles(mesh, true, &floors);
-  std::vector<Soup> obstacles;
-  obstacles.reserve(input.obstacleMeshes.size() + input.obstacleBoxes.size());
-  for (const NavTriangleMesh& mesh : input.obstacleMeshes) {
-    obstacles.emplace_back();
-    skipped += AppendTriangles(mesh, false, &obstacles.back());
-  }
-  for (const NavBox& box : input.obstacleBoxes) {
-    const glm::vec3 h = box.halfExtents;
-    if (!Finite(box.center) || !Finite(h) || !std::isfinite(box.yawDegrees) || h.x <= 0 ||
-        h.y <= 0 || h.z <= 0) {
-      ++skipped;
-      continue;
-    }
-    obstacles.emplace_back();
-    AppendTriangles(box.ToMesh(), false, &obstacles.back());
-  }
-  if (skipped > 0) {
-    Debug::Log("NavMesh: skipped " + std::to_string(skipped) +
-               " bad triangles or boxes (index out of range, non-finite or empty)");
-  }
-  if (floors.tris.empty()) return Fail("no walkable floor triangles", error);
-
+  NavBuildPlan plan;
+  std::string why;
+  if (!PlanNavBuild(input, &plan, &why)) return Fail(why, error);
+  const NavAgentSettings& agent = plan.agent;
+  const NavSoup& floors = plan.floors;
   rcConfig cfg{};
-  cfg.cs = cs;
-  cfg.ch = ch;
-  cfg.walkableSlopeAngle = agent.maxSlopeDegrees;
-  cfg.walkableHeight = static_cast<int>(std::ceil(agent.height / ch));
-  cfg.walkableClimb = static_cast<int>(std::floor(agent.maxClimb / ch));
-  cfg.walkableRadius = static_cast<int>(std::ceil(agent.radius / cs));
-  cfg.maxEdgeLen = static_cast<int>(12.0f / cs);
-  cfg.maxSimplificationError = 1.3f;
-  cfg.minRegionArea = 8 * 8;
-  cfg.mergeRegionArea = 20 * 20;
-  cfg.maxVertsPerPoly = kMaxVertsPerPoly;
-  cfg.detailSampleDist = cs * 6.0f;
-  cfg.detailSampleMaxError = ch;
-  rcCalcBounds(floors.verts.data(), floors.VertexCount(), cfg.bmin, cfg.bmax);
-  // Room below the floor for obstacles that sink into it, and above for the agent. Recast
-  // puts a surface at the top of the cell above the one it falls in; starting the grid
-  // just over a whole number of cells below the lowest floor makes that top land on the
-  // floor itself instead of up to a cell higher.
-  cfg.bmin[1] -= (std::ceil(1.0f / ch) - 0.01f) * ch;
-  cfg.bmax[1] += agent.height + 1.0f;
-  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
-  if (cfg.width > kMaxGridSide || cfg.height > kMaxGridSide) {
-    return Fail("floor spans " + std::to_string(cfg.width) + "x" + std::to_string(cfg.height) +
-                    " cells, more than " + std::to_string(kMaxGridSide) + " a side",
-                error);
-  }
-  cfg.width = std::max(cfg.width, 1);
-  cfg.height = std::max(cfg.height, 1);
+  const NavGrid& grid = plan.grid;
+  cfg.cs = grid.cs;
+  cfg.ch = grid.ch;
+  cfg.walkableSlopeAngle = grid.walkableSlopeAngle;
+  cfg.walkableHeight = grid.walkableHeight;
+  cfg.walkableClimb = grid.walkableClimb;
+  cfg.walkableRadius = grid.walkableRadius;
+  cfg.maxEdgeLen = grid.maxEdgeLen;
+  cfg.maxSimplificationError = grid.maxSimplificationError;
+  cfg.minRegionArea = grid.minRegionArea;
+  cfg.mergeRegionArea = grid.mergeRegionArea;
+  cfg.maxVertsPerPoly = grid.maxVertsPerPoly;
+  cfg.detailSampleDist = grid.detailSampleDist;
+  cfg.detailSampleMaxError = grid.detailSampleMaxError;
+  rcVcopy(cfg.bmin, grid.bmin);
+  rcVcopy(cfg.bmax, grid.bmax);
+  cfg.width = grid.width;
+  cfg.height = grid.height;
 
   BuildContext ctx;
   auto withReason = [&ctx](const std::string& what) {
@@ -240,7 +149,7 @@ std::unique_ptr<NavMesh> NavMesh::Build(const NavMeshBuildInput& input, std::str
                             areas.data(), floors.TriangleCount(), *solid, cfg.walkableClimb)) {
     return Fail(withReason("could not rasterise the floors"), error);
   }
-  for (const Soup& obstacle : obstacles) {
+  for (const NavSoup& obstacle : plan.obstacles) {
     if (!AddObstacleColumns(&ctx, obstacle, cfg, solid.get())) {
       return Fail(withReason("could not rasterise an obstacle"), error);
     }
