@@ -10,10 +10,14 @@ if(TOVRANE_SANITIZE)
   add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 
-# A platform folder as a static library `tov_<name>`: every .cpp under src/platform/<name>.
+# A platform folder as a static library `tov_<name>`: every .cpp under src/platform/<name>
+# but those matching the EXCLUDE regex (a backend the build does not use).
 function(tovrane_platform_lib name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXCLUDE" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/${name}/*.cpp)
+  if(ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
   if(NOT sources)
     message(FATAL_ERROR "src/platform/${name} has no sources: tov_${name} cannot be built")
   endif()
