@@ -5,40 +5,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #include "platform/core/log.h"
 #include "platform/navigation/nav_build_input.h"
 #include "platform/navigation/nav_mesh.h"
 #include "platform/navigation/nav_tile_format.h"
-
-extern "C" {
-std::uint8_t* tov_nav_build(const float* cfg, const float* floorVerts, int floorVertCount,
-                            const int* floorTris, int floorTriCount, const float* obstacleVerts,
-                            int obstacleVertCount, const int* obstacleTris, const int* triStart,
-                            int obstacleCount, int* outSize, char* error, int errorLen);
-int tov_nav_open(const std::uint8_t* bytes, int size);
-void tov_nav_close(int mesh);
-int tov_nav_nearest(int mesh, const float* point, const float* half, float* out, int* poly);
-int tov_nav_path(int mesh, const float* from, const float* to, const float* half, float* out,
-                 int maxCorners, int* partial);
-int tov_nav_raycast(int mesh, const float* from, const float* to, const float* half, float* out);
-}
+#include "platform/navigation/web/nav_web.h"
 
 namespace tov {
-
-struct NavMeshData {
-  int id = 0;                      // the bridge's number for the mesh
-  std::vector<std::uint8_t> tile;  // Detour's data of the single tile
-  std::once_flag piecesOnce;
-  std::vector<int> pieces;  // connected piece of each polygon (-1: not walkable)
-
-  ~NavMeshData() {
-    if (id) tov_nav_close(id);
-  }
-  NavTileView View() const { return NavTileArrays(tile.data()); }
-  void FindPieces();
-};
 
 namespace {
 
@@ -68,19 +42,15 @@ std::unique_ptr<NavMeshData> Open(std::vector<std::uint8_t> tile) {
   return data;
 }
 
-struct Snap {
-  glm::vec3 point;
-  int poly;
-};
+}  // namespace
 
-std::optional<Snap> Nearest(const NavMeshData& data, glm::vec3 point, glm::vec3 half) {
+std::optional<NavSnap> NavNearest(const NavMeshData& data, glm::vec3 point, glm::vec3 half) {
   float out[3];
   int poly = -1;
-  if (!tov_nav_nearest(data.id, &point.x, &half.x, out, &poly)) return std::nullopt;
-  return Snap{{out[0], out[1], out[2]}, poly};
+  std::uint32_t ref = 0;
+  if (!tov_nav_nearest(data.id, &point.x, &half.x, out, &poly, &ref)) return std::nullopt;
+  return NavSnap{{out[0], out[1], out[2]}, poly, ref};
 }
-
-}  // namespace
 
 std::unique_ptr<NavMesh> NavMesh::Build(const NavMeshBuildInput& input, std::string* error) {
   if (error) error->clear();
@@ -177,7 +147,7 @@ std::optional<glm::vec3> NavMesh::SamplePosition(glm::vec3 point, float maxDista
     return std::nullopt;
   }
   const float reach = std::max(maxDistance, 1e-4f);
-  const std::optional<Snap> hit = Nearest(*data_, point, glm::vec3(reach));
+  const std::optional<NavSnap> hit = NavNearest(*data_, point, glm::vec3(reach));
   if (!hit || glm::distance(hit->point, point) > reach) return std::nullopt;
   return hit->point;
 }
@@ -240,8 +210,8 @@ bool NavMesh::Connected(glm::vec3 from, glm::vec3 to) const {
     return false;
   }
   std::call_once(data_->piecesOnce, [this] { data_->FindPieces(); });
-  const std::optional<Snap> a = Nearest(*data_, from, kNavSnapHalfExtents);
-  const std::optional<Snap> b = Nearest(*data_, to, kNavSnapHalfExtents);
+  const std::optional<NavSnap> a = NavNearest(*data_, from, kNavSnapHalfExtents);
+  const std::optional<NavSnap> b = NavNearest(*data_, to, kNavSnapHalfExtents);
   if (!a || !b) return false;
   const auto n = static_cast<int>(data_->pieces.size());
   if (a->poly < 0 || a->poly >= n || b->poly < 0 || b->poly >= n) return false;

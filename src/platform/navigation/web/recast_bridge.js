@@ -3,7 +3,9 @@
 // (globalThis.tovRecast, see web/recast_loader.mjs). That module has its own memory, so
 // arrays cross between the two heaps in bulk, one copy each way.
 //
-// Meshes live in a table here, keyed by small integers the C++ side keeps.
+// Meshes live in a table here, keyed by small integers the C++ side keeps. The module
+// lives on the page's main thread: calls from other threads (the loading thread builds
+// the mesh) are run there, and wait for it.
 mergeInto(LibraryManager.library, {
   $tovNav__deps: ['malloc'],
   $tovNav: {
@@ -23,7 +25,8 @@ mergeInto(LibraryManager.library, {
       return R;
     },
 
-    // A module array of `n` elements holding a copy of `view` (a typed array of ours).
+    // A module array holding a copy of `view` (at least one element). Resizing it again
+    // would drop the copy.
     copyIn: function(R, Type, heap, view) {
       const arr = new R[Type]();
       arr.resize(Math.max(view.length, 1));
@@ -102,6 +105,7 @@ mergeInto(LibraryManager.library, {
   // Obstacles come as one vertex list with the triangles of obstacle k at
   // [triStart[k], triStart[k+1]). Returns the Detour tile as bytes malloc'ed in our heap
   // (size in *outSize), or 0 with the reason in `error`.
+  tov_nav_build__proxy: 'sync',
   tov_nav_build__deps: ['$tovNav', 'malloc'],
   tov_nav_build: function(cfgPtr, fv, fnv, ft, fnt, ov, onv, ot, triStart, nobs, outSize,
                           error, errorLen) {
@@ -323,6 +327,7 @@ mergeInto(LibraryManager.library, {
 
   // Opens a Detour tile (bytes as ToBytes keeps them) for queries. Returns the mesh's
   // number, or 0 when Detour refuses it.
+  tov_nav_open__proxy: 'sync',
   tov_nav_open__deps: ['$tovNav'],
   tov_nav_open: function(bytes, size) {
     const R = tovNav.R();
@@ -349,6 +354,7 @@ mergeInto(LibraryManager.library, {
     return id;
   },
 
+  tov_nav_close__proxy: 'sync',
   tov_nav_close__deps: ['$tovNav'],
   tov_nav_close: function(id) {
     const m = tovNav.Meshes().get(id);
@@ -361,21 +367,25 @@ mergeInto(LibraryManager.library, {
     tovNav.Meshes().delete(id);
   },
 
-  // Nearest mesh point to `point` within the box point +- half: writes it to `out` and
-  // the polygon's index within the tile to *poly; returns 1 when found.
+  // Nearest mesh point to `point` within the box point +- half: writes it to `out`, the
+  // polygon's index within the tile to *poly and its reference to *ref; returns 1 when
+  // found.
+  tov_nav_nearest__proxy: 'sync',
   tov_nav_nearest__deps: ['$tovNav'],
-  tov_nav_nearest: function(id, point, half, out, poly) {
+  tov_nav_nearest: function(id, point, half, out, poly, ref) {
     const m = tovNav.Meshes().get(id);
     const best = m && tovNav.Nearest(m, tovNav.vec(point), tovNav.vec(half));
     if (!best) return 0;
     tovNav.put(out, best.point);
     HEAP32[poly >> 2] = tovNav.PolyIndex(m, best.ref);
+    HEAPU32[ref >> 2] = best.ref;
     return 1;
   },
 
   // Snaps both ends within `half`, searches, and writes up to `maxCorners` corners to
   // `out`. Returns the corner count (0: no path); *partial tells whether the path stops
   // short of `to`.
+  tov_nav_path__proxy: 'sync',
   tov_nav_path__deps: ['$tovNav'],
   tov_nav_path: function(id, from, to, half, out, maxCorners, partial) {
     const m = tovNav.Meshes().get(id);
@@ -425,6 +435,7 @@ mergeInto(LibraryManager.library, {
   // Walks from `from` (snapped within `half`) toward `to`. Returns -1 when the start is
   // off the mesh, 0 when the ray reached `to`, 1 when an edge stopped it. `out` gets
   // t, the edge normal, the snapped start and the end point's mesh height.
+  tov_nav_raycast__proxy: 'sync',
   tov_nav_raycast__deps: ['$tovNav'],
   tov_nav_raycast: function(id, from, to, half, out) {
     const m = tovNav.Meshes().get(id);
@@ -459,5 +470,364 @@ mergeInto(LibraryManager.library, {
     tovNav.put(out, [reached ? 0 : t, normal[0], normal[1], normal[2], start.point[0],
                      start.point[1], start.point[2], y]);
     return reached ? 0 : 1;
+  },
+  // Crowds. The binding reaches neither an agent's corridor path nor its `partial` flag,
+  // which the crowd's own planning writes; those are read and written in the module's
+  // memory at dtCrowdAgent's layout (active, state, partial, then the corridor: pos[3],
+  // target[3], path pointer, npath, maxPath), checked against the binding on the first
+  // agent of every crowd.
+  tov_crowd_create__proxy: 'sync',
+  tov_crowd_create__deps: ['$tovNav'],
+  tov_crowd_create: function(meshId, maxAgents, maxAgentRadius) {
+    const m = tovNav.Meshes().get(meshId);
+    if (!m) return 0;
+    const R = tovNav.R();
+    const detour = m.detour;
+    const crowd = detour.allocCrowd();
+    if (!crowd.init(maxAgents, maxAgentRadius, m.nav.getNavMesh())) {
+      detour.freeCrowd(crowd);
+      return 0;
+    }
+    const query = new R.NavMeshQuery();
+    if (detour.statusFailed(query.init(m.nav, 4096))) {
+      query.destroy();
+      detour.freeCrowd(crowd);
+      return 0;
+    }
+    const filter = crowd.getEditableFilter(0);
+    filter.setIncludeFlags(1);
+    filter.setExcludeFlags(0);
+    const avoidance = crowd.getObstacleAvoidanceParams(0);
+    // Medium quality: plenty for a handful of guards, at a fraction of the default cost.
+    avoidance.set_velBias(0.5);
+    avoidance.set_adaptiveDivs(5);
+    avoidance.set_adaptiveRings(2);
+    avoidance.set_adaptiveDepth(2);
+    crowd.setObstacleAvoidanceParams(0, avoidance);
+    const id = tovNav.nextId++;
+    tovNav.Meshes().set(id, {crowd, query, filter, mesh: m, checked: false});
+    return id;
+  },
+
+  tov_crowd_destroy__proxy: 'sync',
+  tov_crowd_destroy__deps: ['$tovNav'],
+  tov_crowd_destroy: function(id) {
+    const c = tovNav.Meshes().get(id);
+    if (!c) return;
+    c.query.destroy();
+    c.mesh.detour.freeCrowd(c.crowd);
+    tovNav.Meshes().delete(id);
+  },
+
+  $tovCrowd__deps: ['$tovNav'],
+  $tovCrowd: {
+    Agent: function(c, index) { return c.crowd.getEditableAgent(index); },
+    Base: function(ag) { return tovNav.R().getPointer(ag); },
+    Partial: function(ag) { return tovNav.R().HEAPU8[tovCrowd.Base(ag) + 2] !== 0; },
+    SetPartial: function(ag, on) { tovNav.R().HEAPU8[tovCrowd.Base(ag) + 2] = on ? 1 : 0; },
+    PathPointer: function(ag) { return tovNav.R().HEAPU32[(tovCrowd.Base(ag) + 28) >> 2]; },
+    PathCount: function(ag) { return tovNav.R().HEAP32[(tovCrowd.Base(ag) + 32) >> 2]; },
+    Path: function(ag) {
+      const p = tovCrowd.PathPointer(ag) >> 2;
+      return tovNav.R().HEAPU32.slice(p, p + tovCrowd.PathCount(ag));
+    },
+    Pos: function(ag) {
+      const p = (tovCrowd.Base(ag) + 4) >> 2;
+      return Array.from(tovNav.R().HEAPF32.subarray(p, p + 3));
+    },
+    Target: function(ag) {
+      const p = (tovCrowd.Base(ag) + 16) >> 2;
+      return Array.from(tovNav.R().HEAPF32.subarray(p, p + 3));
+    },
+    // dtPathCorridor::setCorridor.
+    SetCorridor: function(ag, target, path) {
+      const R = tovNav.R();
+      const base = tovCrowd.Base(ag);
+      const max = R.HEAP32[(base + 36) >> 2];
+      const n = Math.min(path.length, max);
+      R.HEAPF32.set(target, (base + 16) >> 2);
+      R.HEAPU32.set(path.subarray(0, n), tovCrowd.PathPointer(ag) >> 2);
+      R.HEAP32[(base + 32) >> 2] = n;
+    },
+    NPos: function(ag) { return [ag.get_npos(0), ag.get_npos(1), ag.get_npos(2)]; },
+    SetNPos: function(ag, p) { for (let i = 0; i < 3; ++i) ag.set_npos(i, p[i]); },
+    // The layout above holds for this build of the module: the binding and the memory
+    // agree on a freshly added agent.
+    Check: function(c, ag) {
+      if (c.checked) return true;
+      const R = tovNav.R();
+      const base = tovCrowd.Base(ag);
+      const pos = tovCrowd.Pos(ag), npos = tovCrowd.NPos(ag);
+      const ok = R.getPointer(ag.get_corridor()) === base + 4 && R.HEAPU8[base] === 1 &&
+                 R.HEAPU8[base + 1] === ag.get_state() && tovCrowd.PathCount(ag) === 1 &&
+                 R.HEAP32[(base + 36) >> 2] >= 1 && pos.every((v, i) => v === npos[i]);
+      c.checked = ok;
+      return ok;
+    },
+    Stand: function(ag) {
+      for (let i = 0; i < 3; ++i) {
+        ag.set_vel(i, 0);
+        ag.set_nvel(i, 0);
+        ag.set_dvel(i, 0);
+      }
+      ag.set_desiredSpeed(0);
+    },
+    Params: function(ag, f, flags) {
+      const p = ag.get_params();
+      p.set_radius(f[0]);
+      p.set_height(f[1]);
+      p.set_maxAcceleration(f[2]);
+      p.set_maxSpeed(f[3]);
+      p.set_collisionQueryRange(f[0] * 12);
+      p.set_pathOptimizationRange(f[0] * 30);
+      p.set_separationWeight(f[4]);
+      p.set_updateFlags(flags);
+      p.set_obstacleAvoidanceType(0);
+      p.set_queryFilterType(0);
+      return p;
+    },
+  },
+
+  // `params`: radius, height, acceleration. Returns the crowd slot, -1 when the crowd is
+  // full, -2 when the agent could not be placed on the mesh.
+  tov_crowd_add__proxy: 'sync',
+  tov_crowd_add__deps: ['$tovNav', '$tovCrowd'],
+  tov_crowd_add: function(id, pos, params) {
+    const c = tovNav.Meshes().get(id);
+    const R = tovNav.R();
+    const f = tovNav.floats(params, 3);
+    const p = new R.dtCrowdAgentParams();
+    p.set_radius(f[0]);
+    p.set_height(f[1]);
+    p.set_maxAcceleration(f[2]);
+    p.set_collisionQueryRange(f[0] * 12);
+    p.set_pathOptimizationRange(f[0] * 30);
+    const index = c.crowd.addAgent(tovNav.vec(pos), p);
+    R.destroy(p);
+    if (index < 0) return -1;
+    const ag = tovCrowd.Agent(c, index);
+    if (ag.get_state() !== R.DT_CROWDAGENT_STATE_WALKING) {
+      c.crowd.removeAgent(index);
+      return -2;
+    }
+    if (!tovCrowd.Check(c, ag)) {
+      c.crowd.removeAgent(index);
+      err('navigation: the recast module\'s crowd agents are laid out unlike Detour 1.5');
+      return -2;
+    }
+    return index;
+  },
+
+  tov_crowd_remove__proxy: 'sync',
+  tov_crowd_remove__deps: ['$tovNav'],
+  tov_crowd_remove: function(id, index) { tovNav.Meshes().get(id).crowd.removeAgent(index); },
+
+  // `params`: radius, height, acceleration, max speed, separation weight.
+  tov_crowd_apply__proxy: 'sync',
+  tov_crowd_apply__deps: ['$tovNav', '$tovCrowd'],
+  tov_crowd_apply: function(id, index, params, flags) {
+    const c = tovNav.Meshes().get(id);
+    const ag = tovCrowd.Agent(c, index);
+    c.crowd.updateAgentParameters(index, tovCrowd.Params(ag, tovNav.floats(params, 5), flags));
+  },
+
+  tov_crowd_stand__proxy: 'sync',
+  tov_crowd_stand__deps: ['$tovNav', '$tovCrowd'],
+  tov_crowd_stand: function(id, index) {
+    tovCrowd.Stand(tovCrowd.Agent(tovNav.Meshes().get(id), index));
+  },
+
+  // Plans the whole path to `point` (on polygon `ref`) now, as dtCrowd would once its
+  // request finished.
+  tov_crowd_plan__proxy: 'sync',
+  tov_crowd_plan__deps: ['$tovNav', '$tovCrowd'],
+  tov_crowd_plan: function(id, index, ref, point) {
+    const c = tovNav.Meshes().get(id);
+    const R = tovNav.R();
+    const s = tovNav.Scratch(R);
+    const ag = tovCrowd.Agent(c, index);
+    const target = tovNav.vec(point);
+    ag.set_targetRef(ref);
+    for (let i = 0; i < 3; ++i) ag.set_targetPos(i, target[i]);
+    ag.set_targetPathqRef(0);
+    ag.set_targetReplan(false);
+    ag.set_targetReplanTime(0);
+    ag.set_ncorners(0);
+    const startRef = tovCrowd.PathCount(ag) > 0 ? tovCrowd.Path(ag)[0] : 0;
+    let status = c.mesh.detour.FAILURE;
+    let count = 0;
+    if (ag.get_state() === R.DT_CROWDAGENT_STATE_WALKING && startRef) {
+      status = c.query.findPath(startRef, ref, tovCrowd.NPos(ag), target, c.filter, s.path, 255);
+      count = s.path.get_size();
+    }
+    const d = c.mesh.detour;
+    if (d.statusFailed(status) || count === 0) {
+      s.path.resize(1024);
+      ag.set_targetState(R.DT_CROWDAGENT_TARGET_FAILED);
+      tovCrowd.SetPartial(ag, false);
+      return;
+    }
+    const pp = s.path.getDataPointer() >> 2;
+    const path = R.HEAPU32.slice(pp, pp + count);
+    s.path.resize(1024);
+    const partial = d.statusDetail(status, d.PARTIAL_RESULT) || path[count - 1] !== ref;
+    tovCrowd.SetPartial(ag, partial);
+    let end = target;
+    if (partial &&
+        d.statusSucceed(c.query.closestPointOnPoly(path[count - 1], target, s.point, s.over))) {
+      end = [s.point.x, s.point.y, s.point.z];
+    }
+    tovCrowd.SetCorridor(ag, end, path);
+    ag.get_boundary().reset();
+    ag.set_targetState(R.DT_CROWDAGENT_TARGET_VALID);
+  },
+
+  tov_crowd_reset_target__proxy: 'sync',
+  tov_crowd_reset_target__deps: ['$tovNav'],
+  tov_crowd_reset_target: function(id, index) {
+    tovNav.Meshes().get(id).crowd.resetMoveTarget(index);
+  },
+
+  // Puts the agent at `point` on polygon `ref`, standing, with its corridor started there.
+  tov_crowd_warp__proxy: 'sync',
+  tov_crowd_warp__deps: ['$tovNav', '$tovCrowd'],
+  tov_crowd_warp: function(id, index, ref, point) {
+    const c = tovNav.Meshes().get(id);
+    const R = tovNav.R();
+    const ag = tovCrowd.Agent(c, index);
+    const p = tovNav.vec(point);
+    ag.get_corridor().reset(ref, p);
+    ag.get_boundary().reset();
+    tovCrowd.SetPartial(ag, false);
+    ag.set_topologyOptTime(0);
+    ag.set_nneis(0);
+    ag.set_ncorners(0);
+    tovCrowd.SetNPos(ag, p);
+    tovCrowd.Stand(ag);
+    ag.set_state(R.DT_CROWDAGENT_STATE_WALKING);
+  },
+
+  // A lower speed takes effect at once rather than through the deceleration.
+  tov_crowd_cap_speed__proxy: 'sync',
+  tov_crowd_cap_speed__deps: ['$tovNav', '$tovCrowd'],
+  tov_crowd_cap_speed: function(id, index, speed) {
+    const ag = tovCrowd.Agent(tovNav.Meshes().get(id), index);
+    const v = [ag.get_vel(0), ag.get_vel(1), ag.get_vel(2)];
+    const len = Math.hypot(v[0], v[1], v[2]);
+    if (len > speed && len > 0) {
+      for (let i = 0; i < 3; ++i) ag.set_vel(i, Math.fround(v[i] * Math.fround(speed / len)));
+    }
+  },
+
+  // Moves a held agent back to `point` over the mesh (dtPathCorridor::movePosition).
+  tov_crowd_hold__proxy: 'sync',
+  tov_crowd_hold__deps: ['$tovNav', '$tovCrowd'],
+  tov_crowd_hold: function(id, index, point) {
+    const c = tovNav.Meshes().get(id);
+    const R = tovNav.R();
+    const s = tovNav.Scratch(R);
+    const ag = tovCrowd.Agent(c, index);
+    const path = tovCrowd.Path(ag);
+    if (path.length === 0) return;
+    const pos = tovCrowd.Pos(ag);
+    const visitedArr = new R.UnsignedIntArray();
+    const status = c.query.moveAlongSurface(path[0], pos, tovNav.vec(point), c.filter, s.point,
+                                            visitedArr, 16);
+    const vp = visitedArr.getDataPointer() >> 2;
+    const visited = R.HEAPU32.slice(vp, vp + visitedArr.get_size());
+    visitedArr.free();
+    if (!c.mesh.detour.statusSucceed(status)) return;
+    const result = [s.point.x, s.point.y, s.point.z];
+    // dtMergeCorridorStartMoved: the visited polygons replace the path up to the furthest
+    // one they share.
+    let furthestPath = -1, furthestVisited = -1;
+    for (let i = path.length - 1; i >= 0 && furthestPath < 0; --i) {
+      for (let j = visited.length - 1; j >= 0; --j) {
+        if (path[i] === visited[j]) {
+          furthestPath = i;
+          furthestVisited = j;
+        }
+      }
+    }
+    let merged = path;
+    if (furthestPath >= 0) {
+      const req = visited.length - furthestVisited;
+      const orig = Math.min(furthestPath + 1, path.length);
+      const max = R.HEAP32[(tovCrowd.Base(ag) + 36) >> 2];
+      let size = Math.max(0, path.length - orig);
+      if (req + size > max) size = max - req;
+      merged = new Uint32Array(req + size);
+      for (let i = 0; i < req; ++i) merged[i] = visited[visited.length - 1 - i];
+      merged.set(path.subarray(orig, orig + size), req);
+    }
+    result[1] = tovNav.Height({query: c.query, detour: c.mesh.detour}, merged[0], result, pos[1]);
+    tovCrowd.SetCorridor(ag, tovCrowd.Target(ag), merged);
+    const base = tovCrowd.Base(ag);
+    R.HEAPF32.set(result, (base + 4) >> 2);
+    tovCrowd.SetNPos(ag, result);
+  },
+
+  tov_crowd_update__proxy: 'sync',
+  tov_crowd_update__deps: ['$tovNav'],
+  tov_crowd_update: function(id, dt) { tovNav.Meshes().get(id).crowd.update(dt, null); },
+
+  // The agent as the C++ side reads it: state, target state, partial, corner count,
+  // npos[3], vel[3], radius, then up to 4 corners [x, y, z, flags].
+  tov_crowd_agent__proxy: 'sync',
+  tov_crowd_agent__deps: ['$tovNav', '$tovCrowd'],
+  tov_crowd_agent: function(id, index, out) {
+    const ag = tovCrowd.Agent(tovNav.Meshes().get(id), index);
+    const n = ag.get_ncorners();
+    const v = [ag.get_state(), ag.get_targetState(), tovCrowd.Partial(ag) ? 1 : 0, n];
+    v.push(...tovCrowd.NPos(ag), ag.get_vel(0), ag.get_vel(1), ag.get_vel(2));
+    v.push(ag.get_params().get_radius());
+    for (let i = 0; i < Math.min(n, 4); ++i) {
+      v.push(ag.get_cornerVerts(3 * i), ag.get_cornerVerts(3 * i + 1),
+             ag.get_cornerVerts(3 * i + 2), ag.get_cornerFlags(i));
+    }
+    tovNav.put(out, v);
+  },
+
+  // Distance along the corridor's corners to its end, Infinity when there are none.
+  tov_crowd_remaining__proxy: 'sync',
+  tov_crowd_remaining__deps: ['$tovNav', '$tovCrowd'],
+  tov_crowd_remaining: function(id, index, arrived) {
+    const c = tovNav.Meshes().get(id);
+    const R = tovNav.R();
+    const s = tovNav.Scratch(R);
+    const ag = tovCrowd.Agent(c, index);
+    const npos = tovCrowd.NPos(ag);
+    const target = tovCrowd.Target(ag);
+    const dist = (a, b) => Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+    if (arrived) return dist(npos, target);
+    const path = tovCrowd.Path(ag);
+    // An empty corridor leaves a single 0 here, which Detour refuses like no path.
+    const polys = tovNav.copyIn(R, 'UnsignedIntArray', 'HEAPU32', path);
+    const max = 64;
+    const corners = new R.FloatArray();
+    const flags = new R.UnsignedCharArray();
+    const refs = new R.UnsignedIntArray();
+    corners.resize(max * 3);
+    flags.resize(max);
+    refs.resize(max);
+    const st = c.query.findStraightPath(npos, target, polys, corners, flags, refs, s.count, max, 0);
+    const n = s.count.value;
+    let d = Infinity;
+    if (c.mesh.detour.statusSucceed(st) && n > 0) {
+      const cp = corners.getDataPointer() >> 2;
+      const xyz = Array.from(R.HEAPF32.subarray(cp, cp + n * 3));
+      const at = (i) => xyz.slice(3 * i, 3 * i + 3);
+      d = dist(npos, at(0));
+      for (let i = 1; i < n; ++i) d += dist(at(i - 1), at(i));
+      // More corners than asked for: the rest is at least the straight line.
+      if (!(R.HEAPU8[flags.getDataPointer() + n - 1] & R.DT_STRAIGHTPATH_END)) {
+        d += dist(at(n - 1), target);
+      }
+    }
+    polys.free();
+    corners.free();
+    flags.free();
+    refs.free();
+    return d;
   },
 });
