@@ -4,6 +4,8 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/web-nav"
+# Debian's emscripten runs its JS optimiser with Debian's node modules (node-acorn).
+export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
 [ -d "$root/web/node_modules/@recast-navigation/wasm" ] || npm ci --prefix "$root/web"
 emcmake cmake -S "$root/web/navigation-tests" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   --log-level=WARNING >/dev/null
