@@ -35,6 +35,12 @@ mergeInto(LibraryManager.library, {
       return arr;
     },
 
+    // Frees a module array made here, its data and the object itself.
+    drop: function(arr) {
+      arr.free();
+      tovNav.R().destroy(arr);
+    },
+
     floats: function(ptr, n) { return HEAPF32.subarray(ptr >> 2, (ptr >> 2) + n); },
     vec: function(ptr) { return Array.from(HEAPF32.subarray(ptr >> 2, (ptr >> 2) + 3)); },
     put: function(ptr, values) { HEAPF32.set(values, ptr >> 2); },
@@ -141,6 +147,12 @@ mergeInto(LibraryManager.library, {
       const fTris = keep(tovNav.copyIn(R, 'IntArray', 'HEAP32',
                                        HEAP32.subarray(ft >> 2, (ft >> 2) + fnt * 3)));
       const solid = rc.allocHeightfield();
+      let solidFreed = false;
+      const freeSolid = () => {
+        if (!solidFreed) rc.freeHeightfield(solid);
+        solidFreed = true;
+      };
+      owned.push({destroyWith: freeSolid});
       if (!rc.createHeightfield(ctx, solid, width, height, bmin, bmax, cs, ch)) {
         return fail('could not create the heightfield');
       }
@@ -197,9 +209,9 @@ mergeInto(LibraryManager.library, {
         const oAreas = tovNav.copyIn(R, 'UnsignedCharArray', 'HEAPU8', new Uint8Array(nt));
         const ok = rc.rasterizeTriangles(ctx, oVerts, verts.length / 3, oTris, oAreas, nt, local,
                                          walkableClimb);
-        oVerts.free();
-        oTris.free();
-        oAreas.free();
+        tovNav.drop(oVerts);
+        tovNav.drop(oTris);
+        tovNav.drop(oAreas);
         if (!ok) {
           rc.freeHeightfield(local);
           return fail('could not rasterise an obstacle');
@@ -242,7 +254,7 @@ mergeInto(LibraryManager.library, {
       rc.filterWalkableLowHeightSpans(ctx, walkableHeight, solid);
       const chf = rc.allocCompactHeightfield();
       const built = rc.buildCompactHeightfield(ctx, walkableHeight, walkableClimb, solid, chf);
-      rc.freeHeightfield(solid);
+      freeSolid();
       if (!built) return fail('could not build the compact heightfield');
       try {
         if (!rc.erodeWalkableArea(ctx, c[5] | 0, chf)) {
@@ -301,7 +313,8 @@ mergeInto(LibraryManager.library, {
             if (!out) return fail('out of memory');
             HEAPU8.set(R.HEAPU8.subarray(data.getDataPointer(), data.getDataPointer() + size),
                        out);
-            data.free();
+            tovNav.drop(data);
+            R.destroy(result);
             HEAP32[outSize >> 2] = size;
             return out;
           } finally {
@@ -316,7 +329,8 @@ mergeInto(LibraryManager.library, {
       }
     } finally {
       for (const o of owned) {
-        if (o.free) o.free();
+        if (o.destroyWith) o.destroyWith();
+        else if (o.free) tovNav.drop(o);
         else R.destroy(o);
       }
       R.destroy(ctx);
@@ -421,8 +435,8 @@ mergeInto(LibraryManager.library, {
     refs.resize(max);
     const st = m.query.findStraightPath(start.point, e, s.path, s.corners, flags, refs, s.count,
                                         max, 0);
-    flags.free();
-    refs.free();
+    tovNav.drop(flags);
+    tovNav.drop(refs);
     s.path.resize(1024);
     const n = s.count.value;
     if (m.detour.statusFailed(st) || n === 0) return 0;
@@ -735,7 +749,7 @@ mergeInto(LibraryManager.library, {
                                             visitedArr, 16);
     const vp = visitedArr.getDataPointer() >> 2;
     const visited = R.HEAPU32.slice(vp, vp + visitedArr.get_size());
-    visitedArr.free();
+    tovNav.drop(visitedArr);
     if (!c.mesh.detour.statusSucceed(status)) return;
     const result = [s.point.x, s.point.y, s.point.z];
     // dtMergeCorridorStartMoved: the visited polygons replace the path up to the furthest
@@ -824,10 +838,10 @@ mergeInto(LibraryManager.library, {
         d += dist(at(n - 1), target);
       }
     }
-    polys.free();
-    corners.free();
-    flags.free();
-    refs.free();
+    tovNav.drop(polys);
+    tovNav.drop(corners);
+    tovNav.drop(flags);
+    tovNav.drop(refs);
     return d;
   },
 });
