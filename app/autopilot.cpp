@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <thread>
 
@@ -19,6 +20,7 @@
 #include "platform/automation/driver.h"
 #include "platform/core/engine.h"
 #include "platform/navigation/nav_mesh.h"
+#include "platform/navigation/navigation.h"
 #include "platform/physics/collider.h"
 #include "platform/ui/driver_hooks.h"
 #include "platform/ui/joystick.h"
@@ -37,12 +39,25 @@ constexpr long kEndPanelFrames = 45;  // the end panel is looked at before a but
 constexpr long kReplanFrames = 20;
 constexpr int kMenuSteps = 4;  // Play, the map's card, the difficulty, the mode
 constexpr auto kLoadGiveUp = std::chrono::seconds(30);
-constexpr long kStuckFrames = 90;
-constexpr float kCornerReached = 0.4f;  // metres, on the ground plane
-// An enemy's cone as the screen shows it: the close ring plus a wedge ahead of it.
-constexpr float kConeLength = 9.0f;
-constexpr float kConeHalfAngleCos = 0.7f;  // about 45 degrees
-constexpr float kKeepOut = 2.5f;           // metres kept beyond the close ring
+constexpr long kStuckFrames = 60;
+constexpr int kStucksBeforeShunning = 3;
+constexpr long kShunFrames = 600;
+constexpr float kCornerReached = 0.4f;   // metres, on the ground plane
+constexpr float kPlayerSpeed = 9.0f;     // metres a second at full stick, as the player runs
+constexpr float kMaxEnemySpeed = 20.0f;  // faster than this, a cone was moved, not walked
+// How the cones are kept out of: a margin around each, its motion carried this far ahead,
+// the moments looked at before each step, and the turns tried when a step walks into one.
+constexpr float kMargin = 0.6f;  // metres
+constexpr float kPredictSeconds = 1.0f;
+constexpr int kLookAheadSteps = 5;
+constexpr float kLookAheadStep = 0.12f;  // seconds
+constexpr float kTurnStep = 0.5236f;     // 30 degrees
+constexpr float kTurnProbe = 1.5f;       // metres of navmesh wanted ahead of a turn
+// Planning: a metre walked in sight costs as much as this many walked out of it; a
+// path is sampled this often; the current goal is kept unless another is this much cheaper.
+constexpr float kSightPenalty = 4.0f;
+constexpr float kSampleMetres = 0.5f;
+constexpr float kKeepGoalRatio = 1.25f;
 
 std::string Name(Maps v) { return NameOf(v); }
 std::string Name(GameMode v) { return NameOf(v); }
@@ -63,6 +78,28 @@ void VisiblePickups(std::vector<glm::vec3>* out) {
     auto* trigger = p->gameObject()->template GetComponent<Collider>();
     if (trigger && trigger->enabled()) out->push_back(p->transform()->position());
   }
+}
+
+// Even-odd rule over a closed outline.
+bool InPolygon(const std::vector<glm::vec2>& outline, glm::vec2 p) {
+  bool inside = false;
+  for (std::size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+    const glm::vec2 a = outline[i], b = outline[j];
+    if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
+      inside = !inside;
+  }
+  return inside;
+}
+
+float DistanceToOutline(const std::vector<glm::vec2>& outline, glm::vec2 p) {
+  float nearest = std::numeric_limits<float>::max();
+  for (std::size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+    const glm::vec2 a = outline[j], ab = outline[i] - a;
+    const float len2 = glm::dot(ab, ab);
+    const float t = len2 > 0.0f ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+    nearest = std::min(nearest, glm::length(p - (a + ab * t)));
+  }
+  return nearest;
 }
 
 float Median(std::vector<float> v) {
@@ -156,28 +193,173 @@ void Autopilot::InstructionsTick() {
   startTime_ = static_cast<float>(Time::time);
   haveGoal_ = false;
   path_.clear();
+  cones_.clear();
+  shunned_.clear();
   disguised_ = false;
   replanAt_ = stuckCheckAt_ = 0;
+  stuckOnGoal_ = stucks_ = 0;
+  waitFrames_ = disguiseFrames_ = 0;
   phase_ = Phase::Playing;
 }
 
-// The stick's direction toward the next corner of the planned path, bent away from cones.
-glm::vec2 Autopilot::Steer(glm::vec3 from) {
-  glm::vec2 want{0.0f};
-  while (corner_ < path_.size() && glm::length(Flat(path_[corner_] - from)) < kCornerReached)
-    ++corner_;
-  if (corner_ < path_.size()) want = glm::normalize(Flat(path_[corner_] - from));
+// What the screen shows of every enemy: its position, and its cone as the fan mesh drawn on
+// the ground, red or green. Its speed is read from how far the drawing moved since the
+// frame before.
+void Autopilot::LookAtCones() {
+  std::vector<SeenCone> seen;
+  const float dt = std::max(static_cast<float>(Time::deltaTime), 1e-4f);
   for (EnemyFieldOfView* vision : FindObjectsOfType<EnemyFieldOfView>()) {
-    const glm::vec2 away = Flat(from - vision->transform()->position());
-    const float d = glm::length(away);
-    if (d < 1e-3f || d > kConeLength) continue;
-    const bool inWedge = glm::dot(glm::normalize(Flat(vision->transform()->forward())), -away / d) <
-                         -kConeHalfAngleCos;
-    const float ring = EnemyFieldOfView::maxDistance + kKeepOut;
-    if (d < ring || inWedge) want += (away / d) * (d < ring ? 2.0f : 1.0f);
+    MeshRenderer* drawn = vision->meshRenderer.get();
+    MeshFilter* filter = vision->viewMeshFilter.get();
+    if (!drawn || !drawn->enabled() || !filter || !filter->gameObject()->activeInHierarchy() ||
+        !vision->viewMesh)
+      continue;
+    SeenCone cone;
+    cone.id = vision->instanceId;
+    cone.apex = Flat(vision->transform()->position());
+    cone.red = drawn->sharedMaterial && drawn->sharedMaterial == vision->redMat;
+    const glm::mat4& toWorld = filter->transform()->localToWorldMatrix();
+    for (const glm::vec3& v : vision->viewMesh->Vertices()) {
+      const glm::vec2 p = Flat(glm::vec3(toWorld * glm::vec4(v, 1.0f)));
+      cone.outline.push_back(p);
+      cone.reach = std::max(cone.reach, glm::length(p - cone.apex));
+    }
+    for (const SeenCone& before : cones_) {
+      if (before.id != cone.id) continue;
+      const glm::vec2 step = (cone.apex - before.apex) / dt;
+      // A jump of the drawing (a restart, a warp) is not a speed.
+      if (glm::length(step) < kMaxEnemySpeed) cone.velocity = 0.8f * before.velocity + 0.2f * step;
+    }
+    seen.push_back(std::move(cone));
   }
-  const float len = glm::length(want);
-  return len > 1e-3f ? want / len : glm::vec2{0.0f};
+  cones_ = std::move(seen);
+}
+
+// Whether `p` is, or will be in `ahead` seconds, where an enemy sees the player: inside a
+// drawn cone carried along by the enemy's motion, or within the close ring of one that
+// already shows red.
+bool Autopilot::InSight(glm::vec2 p, float ahead) const {
+  for (const SeenCone& cone : cones_) {
+    const glm::vec2 shift = cone.velocity * std::min(ahead, kPredictSeconds);
+    const glm::vec2 q = p - shift;
+    const float fromApex = glm::length(q - cone.apex);
+    if (cone.red && fromApex < EnemyFieldOfView::maxDistance + kMargin) return true;
+    if (fromApex > cone.reach + kMargin || cone.outline.size() < 3) continue;
+    if (fromApex < kMargin) return true;
+    if (InPolygon(cone.outline, q) || DistanceToOutline(cone.outline, q) < kMargin) return true;
+  }
+  return false;
+}
+
+// How many of the next moments a walk from `from` along `direction` (zero: standing still)
+// would spend in sight.
+int Autopilot::Exposure(glm::vec2 from, glm::vec2 direction) const {
+  int n = 0;
+  for (int i = 1; i <= kLookAheadSteps; ++i) {
+    const float t = kLookAheadStep * static_cast<float>(i);
+    n += InSight(from + direction * (kPlayerSpeed * t), t);
+  }
+  return n;
+}
+
+// The walk's length in metres, with every metre that would be spent in sight (at the time
+// the player would get there) counted as a detour.
+float Autopilot::PathCost(const std::vector<glm::vec3>& corners) const {
+  float walked = 0.0f, cost = 0.0f;
+  for (std::size_t i = 1; i < corners.size(); ++i) {
+    const glm::vec2 a = Flat(corners[i - 1]), b = Flat(corners[i]);
+    const float len = glm::length(b - a);
+    for (float s = 0.0f; s < len; s += kSampleMetres) {
+      const float t = (walked + s) / kPlayerSpeed;
+      if (t > kPredictSeconds * 2.0f) break;
+      if (InSight(a + (b - a) * (s / len), t)) cost += kSightPenalty * kSampleMetres;
+    }
+    walked += len;
+  }
+  return walked + cost;
+}
+
+// The pickup to fetch next: the cheapest walk over the navmesh, not the nearest in a straight
+// line (walls make those differ a lot). A goal once chosen is kept unless another becomes
+// clearly cheaper, so the player does not turn back and forth between two.
+bool Autopilot::ChooseGoal(glm::vec3 at, const std::vector<glm::vec3>& pickups) {
+  float best = std::numeric_limits<float>::max(), current = best;
+  glm::vec3 bestGoal{0.0f};
+  std::vector<glm::vec3> bestPath, currentPath;
+  for (const glm::vec3& p : pickups) {
+    const glm::vec3 target(p.x, at.y, p.z);
+    if (std::any_of(shunned_.begin(), shunned_.end(), [&](const auto& s) {
+          return glm::length(s.first - p) < 0.1f && s.second > phaseFrames_;
+        }))
+      continue;
+    NavPath path;
+    std::vector<glm::vec3> corners;
+    if (NavMesh::CalculatePath(at, target, &path)) corners = path.corners;
+    if (corners.empty()) corners.push_back(at);
+    corners.push_back(target);  // the pickup itself, past the mesh edge
+    const float cost = PathCost(corners);
+    if (haveGoal_ && glm::length(p - goal_) < 0.1f) {
+      current = cost;
+      currentPath = corners;
+    }
+    if (cost < best) {
+      best = cost;
+      bestGoal = p;
+      bestPath = std::move(corners);
+    }
+  }
+  if (bestPath.empty()) return false;
+  if (current < std::numeric_limits<float>::max() && current <= best * kKeepGoalRatio + 1.0f) {
+    path_ = std::move(currentPath);
+    goalCost_ = current;
+  } else {
+    if (!haveGoal_ || glm::length(bestGoal - goal_) > 0.1f) stuckOnGoal_ = 0;
+    goal_ = bestGoal;
+    path_ = std::move(bestPath);
+    goalCost_ = best;
+  }
+  haveGoal_ = true;
+  corner_ = 0;
+  return true;
+}
+
+// The stick's direction toward the next corner of the planned path; when that walks into a
+// cone, the nearest turn that keeps out of sight, or standing still (a zero stick) when
+// that is safer still.
+glm::vec2 Autopilot::Steer(glm::vec3 from) {
+  const glm::vec2 at = Flat(from);
+  while (corner_ + 1 < path_.size() && glm::length(Flat(path_[corner_]) - at) < kCornerReached)
+    ++corner_;
+  if (corner_ >= path_.size()) return glm::vec2{0.0f};
+  const glm::vec2 to = Flat(path_[corner_]) - at;
+  if (glm::length(to) < 1e-3f) return glm::vec2{0.0f};
+  const glm::vec2 want = glm::normalize(to);
+  int fewest = Exposure(at, want);
+  if (fewest == 0) return want;
+  glm::vec2 best = want;
+  const std::shared_ptr<NavMesh> mesh = Navigation::ActiveMesh();
+  for (int k = 1; k <= 6 && fewest > 0; ++k) {
+    for (const float sign : {1.0f, -1.0f}) {
+      const float a = sign * static_cast<float>(k) * kTurnStep;
+      const glm::vec2 dir{want.x * std::cos(a) - want.y * std::sin(a),
+                          want.x * std::sin(a) + want.y * std::cos(a)};
+      if (mesh) {
+        const glm::vec3 reach = from + glm::vec3(dir.x, 0.0f, dir.y) * kTurnProbe;
+        const NavRaycastHit hit = mesh->Raycast(from, reach);
+        if (hit.hit && glm::length(Flat(hit.position) - at) < kTurnProbe * 0.5f) continue;
+      }
+      const int n = Exposure(at, dir);
+      if (n < fewest) {
+        fewest = n;
+        best = dir;
+      }
+    }
+  }
+  // In sight already, moving beats waiting; out of sight, waiting behind cover beats a walk
+  // into the cone.
+  if (fewest > 0 && !InSight(at, 0.0f) && Exposure(at, glm::vec2{0.0f}) <= fewest)
+    return glm::vec2{0.0f};
+  return best;
 }
 
 void Autopilot::Disguise(bool on) {
@@ -185,7 +367,21 @@ void Autopilot::Disguise(bool on) {
   if (ClickPath("shiftButton")) disguised_ = on;
 }
 
+void Autopilot::LogTimeOut(std::size_t pickupsLeft) const {
+  char line[200];
+  std::snprintf(line, sizeof line,
+                "Autopilot: time-out on %s with %zu pickups left; stuck %d times, %.1f s waiting, "
+                "%.1f s disguised",
+                Name(current_.map).c_str(), pickupsLeft, stucks_,
+                static_cast<float>(waitFrames_) * Driver::kFrameStep,
+                static_cast<float>(disguiseFrames_) * Driver::kFrameStep);
+  Debug::Log(line);
+}
+
 void Autopilot::PlayingTick() {
+  std::vector<glm::vec3> pickups;
+  VisiblePickups<Coin>(&pickups);
+  VisiblePickups<Diamond>(&pickups);
   if (Shown("Canvas/gameEndPanel")) {
     ui::SetJoystick(ui::Joystick::kPrimaryName, 0, 0, false);
     current_.seconds = static_cast<float>(Time::time) - startTime_;
@@ -193,6 +389,7 @@ void Autopilot::PlayingTick() {
       current_.end = MatchEnd::Win;
     else
       current_.end = CaptureMeter::Share() >= 1.0f ? MatchEnd::Capture : MatchEnd::TimeOut;
+    if (current_.end == MatchEnd::TimeOut) LogTimeOut(pickups.size());
     records_.push_back(current_);
     if (settings_.progressEvery > 0 && records_.size() % settings_.progressEvery == 0)
       ReportProgress();
@@ -202,53 +399,52 @@ void Autopilot::PlayingTick() {
   if (phaseFrames_ > settings_.maxFramesPerMatch) return Problem("a match did not end");
   current_.closestCall =
       std::max(current_.closestCall, CaptureMeter::Share() * PlayerMovement::kCaptureSeconds);
+  LookAtCones();
   GameObject* player = Shown("Player");
   if (!player) return;
   const glm::vec3 at = player->transform()->position();
-
-  // A seeker close by: stand still as a prop while it passes, if a prop is near.
-  float nearest = 1e9f;
-  for (EnemyFieldOfView* vision : FindObjectsOfType<EnemyFieldOfView>())
-    nearest = std::min(nearest, glm::length(Flat(vision->transform()->position() - at)));
-  const float close = EnemyFieldOfView::maxDistance + kKeepOut;
-  if (nearest < close && CaptureMeter::Share() < 0.6f && (disguised_ || Shown("shiftButton"))) {
-    ui::SetJoystick(ui::Joystick::kPrimaryName, 0, 0, false);
-    Disguise(true);
-    return;
-  }
-  if (disguised_) Disguise(false);
-
-  std::vector<glm::vec3> pickups;
-  VisiblePickups<Coin>(&pickups);
-  VisiblePickups<Diamond>(&pickups);
   if (pickups.empty()) {
     ui::SetJoystick(ui::Joystick::kPrimaryName, 0, 0, false);
     return;
   }
-  auto closer = [&](glm::vec3 a, glm::vec3 b) {
-    return glm::length(Flat(a - at)) < glm::length(Flat(b - at));
-  };
-  const glm::vec3 goal = *std::min_element(pickups.begin(), pickups.end(), closer);
-  if (!haveGoal_ || glm::length(goal - goal_) > 0.1f || phaseFrames_ >= replanAt_) {
-    goal_ = goal;
-    haveGoal_ = true;
+  if (!haveGoal_ || phaseFrames_ >= replanAt_ ||
+      std::none_of(pickups.begin(), pickups.end(),
+                   [&](glm::vec3 p) { return glm::length(p - goal_) < 0.1f; })) {
+    if (haveGoal_ && std::none_of(pickups.begin(), pickups.end(),
+                                  [&](glm::vec3 p) { return glm::length(p - goal_) < 0.1f; }))
+      haveGoal_ = false;  // fetched (or gone): the next one from scratch
     replanAt_ = phaseFrames_ + kReplanFrames;
-    NavPath path;
-    path_.clear();
-    corner_ = 0;
-    if (NavMesh::CalculatePath(at, glm::vec3(goal.x, at.y, goal.z), &path)) path_ = path.corners;
-    path_.push_back(glm::vec3(goal.x, at.y, goal.z));  // the pickup itself, past the mesh edge
+    if (!ChooseGoal(at, pickups)) path_.clear();
   }
+
+  glm::vec2 stick = Steer(at);
+  const bool waiting = glm::length(stick) == 0.0f;
+  // Standing still in the way of a cone that has not seen us: as a prop, if one is near,
+  // since a still prop drops out of the enemies' search.
+  const bool hide =
+      waiting && !InSight(Flat(at), 0.0f) && Exposure(Flat(at), glm::vec2{0.0f}) > 0 &&
+      std::none_of(cones_.begin(), cones_.end(), [](const SeenCone& c) { return c.red; });
+  if (hide && (disguised_ || Shown("shiftButton"))) Disguise(true);
+  if (disguised_ && !waiting) Disguise(false);
+  waitFrames_ += waiting;
+  disguiseFrames_ += disguised_;
+
   if (phaseFrames_ >= stuckCheckAt_) {
-    if (stuckCheckAt_ > 0 && glm::length(Flat(at - lastPosition_)) < 0.5f) {
+    if (stuckCheckAt_ > 0 && !waiting && glm::length(Flat(at - lastPosition_)) < 0.5f) {
+      ++stucks_;
       ClickPath("JumpButtonClick");
       replanAt_ = phaseFrames_;
+      // A pickup the walk keeps failing to reach is left for later.
+      if (++stuckOnGoal_ >= kStucksBeforeShunning) {
+        shunned_.emplace_back(goal_, phaseFrames_ + kShunFrames);
+        haveGoal_ = false;
+        stuckOnGoal_ = 0;
+      }
     }
     lastPosition_ = at;
     stuckCheckAt_ = phaseFrames_ + kStuckFrames;
   }
-  const glm::vec2 stick = Steer(at);
-  ui::SetJoystick(ui::Joystick::kPrimaryName, stick.x, stick.y, glm::length(stick) > 0.0f);
+  ui::SetJoystick(ui::Joystick::kPrimaryName, stick.x, stick.y, !waiting);
 }
 
 // For soaks: what a long run could leak, read as the match ends (its enemies still there).

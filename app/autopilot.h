@@ -64,6 +64,8 @@ class Autopilot {
   static nlohmann::json BalanceJson(const std::vector<MatchRecord>& records);
 
  private:
+  friend struct AutopilotAccess;  // tests look through its eyes
+
   enum class Phase { Menu, Instructions, Playing, Ended, Done };
 
   void MenuTick();
@@ -73,8 +75,14 @@ class Autopilot {
   void Problem(const std::string& what);
   void ReportProgress() const;
   bool ClickPath(const std::string& path);
+  void LookAtCones();
+  bool InSight(glm::vec2 p, float ahead) const;
+  int Exposure(glm::vec2 from, glm::vec2 direction) const;
+  float PathCost(const std::vector<glm::vec3>& corners) const;
+  bool ChooseGoal(glm::vec3 at, const std::vector<glm::vec3>& pickups);
   glm::vec2 Steer(glm::vec3 from);
   void Disguise(bool on);
+  void LogTimeOut(std::size_t pickupsLeft) const;
 
   AutopilotSettings settings_;
   Phase phase_ = Phase::Menu;
@@ -86,17 +94,34 @@ class Autopilot {
   std::vector<MatchRecord> records_;
   std::vector<std::string> problems_;
 
+  // An enemy's cone as the screen draws it this frame, and how fast it is moving.
+  struct SeenCone {
+    int id = 0;
+    glm::vec2 apex{0.0f};            // the enemy's visible position
+    glm::vec2 velocity{0.0f};        // from where it was drawn in the frames before
+    std::vector<glm::vec2> outline;  // the drawn fan on the ground: apex, then its rim
+    float reach = 0.0f;              // the farthest rim point from the apex
+    bool red = false;                // it shows the player in range
+  };
+
   // The match being played.
   MatchRecord current_;
   float startTime_ = 0.0f;
+  std::vector<SeenCone> cones_;
   std::vector<glm::vec3> path_;
   std::size_t corner_ = 0;
   glm::vec3 goal_{0.0f};
+  float goalCost_ = 0.0f;
   bool haveGoal_ = false;
   long replanAt_ = 0;
   glm::vec3 lastPosition_{0.0f};
   long stuckCheckAt_ = 0;
+  int stuckOnGoal_ = 0;
+  std::vector<std::pair<glm::vec3, long>> shunned_;  // goals given up on, until a frame
   bool disguised_ = false;
+  // What a time-out is put down to, in the log.
+  int stucks_ = 0;
+  long waitFrames_ = 0, disguiseFrames_ = 0;
 };
 
 // The driver-free entry of `tovrane --autopilot`: plays the run, one world step per frame
