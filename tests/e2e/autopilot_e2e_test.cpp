@@ -2,11 +2,31 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include "autopilot.h"
+#include "enemies/enemy_field_of_view.h"
 #include "gameplay_drive.h"
+#include "platform/physics/physics.h"
 
 namespace tov {
+namespace app {
+
+struct AutopilotAccess {
+  static void Look(Autopilot& pilot) { pilot.LookAtCones(); }
+  static std::size_t ConesSeen(const Autopilot& pilot) { return pilot.cones_.size(); }
+  // Whether `p` is in sight of the one cone `id`, now or `ahead` seconds on.
+  static bool InSightOf(Autopilot& pilot, int id, glm::vec3 p, float ahead) {
+    const auto all = pilot.cones_;
+    std::erase_if(pilot.cones_, [&](const auto& c) { return c.id != id; });
+    const bool seen = pilot.InSight({p.x, p.z}, ahead);
+    pilot.cones_ = all;
+    return seen;
+  }
+};
+
+}  // namespace app
 namespace {
 
 using app::Autopilot;
@@ -68,6 +88,53 @@ TEST_F(GameplayDrive, TheAutopilotPlaysWholeMatchesThatEndByTheGamesRules) {
   }
   EXPECT_EQ(played, 4);
   EXPECT_EQ(report["rows"].size(), 2u);
+}
+
+// The autopilot sees each cone where it is drawn on the ground: a point just ahead of an
+// enemy is in sight, one behind it is not, and one beyond the cone's tip is in sight a
+// moment later when the enemy walks toward it.
+TEST_F(GameplayDrive, TheAutopilotSeesTheConesWhereTheyAreDrawnAndWhereTheyGo) {
+  GameManager::selectedMap = Maps::Mall;
+  ModeManager::gameMode = GameMode::Hide;
+  ModeManager::difficultyLevel = DifficultyLevel::Hard;
+  SceneManager::LoadScene("Gameplay");
+  Step(21);
+  ASSERT_TRUE(Click({{"name", "LetsStartTheGame"}}));
+  Autopilot pilot(AutopilotSettings{});
+  std::map<int, glm::vec3> before;
+  int ahead = 0, behind = 0, walkingInto = 0;
+  for (int frame = 0; frame < 600; ++frame) {
+    World::Get().Step(Driver::kFrameStep);
+    app::AutopilotAccess::Look(pilot);
+    if (frame % 20 != 19) continue;
+    const auto visions = FindObjectsOfType<EnemyFieldOfView>();
+    ASSERT_EQ(app::AutopilotAccess::ConesSeen(pilot), visions.size());
+    for (EnemyFieldOfView* vision : visions) {
+      const glm::vec3 at = vision->transform()->position();
+      const glm::vec3 forward = vision->transform()->forward();
+      const glm::vec3 moved = at - std::exchange(before[vision->instanceId], at);
+      // Only where nothing cuts the cone short along its middle.
+      if (Physics::Raycast(at, forward, vision->viewRadius + 3.0f, vision->obstacleMask)) continue;
+      const int id = vision->instanceId;
+      EXPECT_TRUE(app::AutopilotAccess::InSightOf(pilot, id, at + forward * 3.0f, 0.0f));
+      ++ahead;
+      if (!vision->IsPlayerInRange()) {
+        EXPECT_FALSE(app::AutopilotAccess::InSightOf(pilot, id, at - forward * 3.0f, 0.0f));
+        ++behind;
+      }
+      // Walking straight along its facing (20 frames ago to now): its tip will move on.
+      const float speed = glm::length(moved) / (20.0f * static_cast<float>(Driver::kFrameStep));
+      if (speed > 2.0f && glm::dot(glm::normalize(moved), forward) > 0.95f) {
+        const glm::vec3 past = at + forward * (vision->viewRadius + 1.5f);
+        EXPECT_FALSE(app::AutopilotAccess::InSightOf(pilot, id, past, 0.0f));
+        EXPECT_TRUE(app::AutopilotAccess::InSightOf(pilot, id, past, 1.0f));
+        ++walkingInto;
+      }
+    }
+  }
+  EXPECT_GT(ahead, 0);
+  EXPECT_GT(behind, 0);
+  EXPECT_GT(walkingInto, 0);
 }
 
 // The report's rows and medians, from records made by hand.
