@@ -39,6 +39,9 @@ constexpr long kEndPanelFrames = 45;  // the end panel is looked at before a but
 constexpr long kReplanFrames = 20;
 constexpr int kMenuSteps = 4;  // Play, the map's card, the difficulty, the mode
 constexpr auto kLoadGiveUp = std::chrono::seconds(30);
+constexpr long kShotAfterStart = 240;
+constexpr std::size_t kMatchesShot = 2;
+constexpr long kShotDisguisedAfter = 30;  // the prop has grown to its size
 constexpr long kStuckFrames = 60;
 constexpr int kStucksBeforeShunning = 3;
 constexpr long kShunFrames = 600;
@@ -367,6 +370,16 @@ void Autopilot::Disguise(bool on) {
   if (ClickPath("shiftButton")) disguised_ = on;
 }
 
+void Autopilot::Moment(const char* what) {
+  // Once a match has ended its record is in; until then it is the next one.
+  const std::size_t match = records_.size() + (phase_ == Phase::Ended ? 0 : 1);
+  if (!shoot_ || match > kMatchesShot) return;
+  const std::string file = "match" + std::to_string(match) + "-" + what + ".png";
+  if (std::find(shot_.begin(), shot_.end(), file) != shot_.end()) return;
+  shot_.push_back(file);
+  shoot_(file);
+}
+
 void Autopilot::LogTimeOut(std::size_t pickupsLeft) const {
   char line[200];
   std::snprintf(line, sizeof line,
@@ -425,6 +438,12 @@ void Autopilot::PlayingTick() {
       waiting && !InSight(Flat(at), 0.0f) && Exposure(Flat(at), glm::vec2{0.0f}) > 0 &&
       std::none_of(cones_.begin(), cones_.end(), [](const SeenCone& c) { return c.red; });
   if (hide && (disguised_ || Shown("shiftButton"))) Disguise(true);
+  if (disguised_ && disguiseFrames_ > kShotDisguisedAfter) Moment("disguised");
+  if (phaseFrames_ == kShotAfterStart) Moment("playing");
+  if (std::any_of(cones_.begin(), cones_.end(), [&](const SeenCone& c) {
+        return glm::length(c.apex - Flat(at)) < c.reach + 1.0f;
+      }))
+    Moment("enemy-close");
   if (disguised_ && !waiting) Disguise(false);
   waitFrames_ += waiting;
   disguiseFrames_ += disguised_;
@@ -465,6 +484,7 @@ void Autopilot::ReportProgress() const {
 }
 
 void Autopilot::EndedTick() {
+  if (phaseFrames_ == kEndPanelFrames - 1) Moment("end");  // the panel done opening
   if (phaseFrames_ < kEndPanelFrames) return;
   if (static_cast<int>(records_.size()) >= settings_.matches) {
     phase_ = Phase::Done;

@@ -6,6 +6,7 @@
 //
 // Call Tick() once before every frame; it returns false once the run is over.
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -57,6 +58,9 @@ class Autopilot {
   const std::vector<MatchRecord>& Records() const { return records_; }
   // Faults seen on the way (a button that never answered, a match that never ended).
   const std::vector<std::string>& Problems() const { return problems_; }
+  // Called with a file name ("match1-playing.png" ...) at a few moments of the first
+  // matches worth a look: early in play, an enemy close, a disguise, the end panel.
+  void OnMoment(std::function<void(const std::string& file)> shoot) { shoot_ = std::move(shoot); }
 
   using Key = std::tuple<Maps, GameMode, DifficultyLevel>;
   static std::map<Key, BalanceRow> Balance(const std::vector<MatchRecord>& records);
@@ -83,6 +87,7 @@ class Autopilot {
   glm::vec2 Steer(glm::vec3 from);
   void Disguise(bool on);
   void LogTimeOut(std::size_t pickupsLeft) const;
+  void Moment(const char* what);
 
   AutopilotSettings settings_;
   Phase phase_ = Phase::Menu;
@@ -93,6 +98,8 @@ class Autopilot {
   bool wantHome_ = false;
   std::vector<MatchRecord> records_;
   std::vector<std::string> problems_;
+  std::function<void(const std::string&)> shoot_;
+  std::vector<std::string> shot_;  // moments already taken in this match
 
   // An enemy's cone as the screen draws it this frame, and how fast it is moving.
   struct SeenCone {

@@ -25,7 +25,7 @@ const char* Usage() {
          "               [--map Mall|Home] [--mode Hide|Seek|CoinCollection|DiamondCollection]\n"
          "               [--difficulty Easy|Medium|Hard] [--frames N] [--validate-map FILE]\n"
          "               [--analytics-report] [--demo-scene NAME] [--fps-cap 60|30]\n"
-         "               [--autopilot N [--windowed] [--progress-every N]]\n"
+         "               [--autopilot N [--windowed [--shots DIR]] [--progress-every N]]\n"
          "  --headless        no window and no sound device\n"
          "  --drive           read driver commands (JSON lines) on stdin, reply on stdout\n"
          "  --seed N          seed the random generator\n"
@@ -39,7 +39,8 @@ const char* Usage() {
          "  --autopilot N     play N matches by itself (headless unless --windowed) and\n"
          "                    print the balance report\n"
          "  --progress-every N  the autopilot's resident memory and handler lists every N\n"
-         "                    matches (soaks)\n";
+         "                    matches (soaks)\n"
+         "  --shots DIR       the windowed autopilot's screenshots of its first matches\n";
 }
 
 std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string* error) {
@@ -130,6 +131,9 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
       o.progressEvery = static_cast<int>(n);
     } else if (a == "--windowed") {
       o.windowed = true;
+    } else if (a == "--shots") {
+      if (!(v = need(i, a))) return std::nullopt;
+      o.shotsDir = *v;
     } else if (a == "--demo-scene") {
       if (!(v = need(i, a))) return std::nullopt;
       o.demoScene = *v;
@@ -144,6 +148,10 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
   }
   if (o.windowed && o.autopilot == 0) {
     *error = "--windowed is for --autopilot (the game opens a window by default)";
+    return std::nullopt;
+  }
+  if (!o.shotsDir.empty() && !o.windowed) {
+    *error = "--shots needs --autopilot N --windowed (headless runs draw nothing)";
     return std::nullopt;
   }
   // The autopilot picks both maps through the home menu when no --map is given.

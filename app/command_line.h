@@ -24,6 +24,7 @@ struct Options {
   int autopilot = 0;      // matches the autopilot plays (0: a person plays)
   bool windowed = false;  // the autopilot in a window
   int progressEvery = 0;  // the autopilot's memory and handler line every N matches
+  std::string shotsDir;   // the windowed autopilot's screenshots of its first matches
 };
 
 // Parses argv; on a bad argument returns nullopt and sets `error`.

@@ -1,6 +1,7 @@
 // Tovrane: the executable. Parses the command line, picks the backends (window or headless,
 // real or scripted services), builds the first scene and runs the frame loop.
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "platform/automation/driver.h"
 #include "platform/core/engine.h"
 #include "platform/prefs/prefs.h"
+#include "platform/render/components.h"
+#include "platform/render/image.h"
 #include "platform/services/services.h"
 #include "platform/services/startup.h"
 #include "windowed.h"
@@ -75,6 +78,15 @@ int RunAutopilot(const Options& options) {
   const tov::app::AutopilotSettings settings = AutopilotSettingsOf(options);
   if (!options.windowed) return tov::app::RunAutopilotHeadless(settings);
   tov::app::Autopilot pilot(settings);
+  if (!options.shotsDir.empty()) {
+    std::filesystem::create_directories(options.shotsDir);
+    pilot.OnMoment([dir = options.shotsDir](const std::string& file) {
+      const std::string path = (std::filesystem::path(dir) / file).string();
+      tov::Graphics::RequestCapture([path](const tov::Image& frame) {
+        if (!tov::WritePng(path, frame)) tov::Debug::Log("Could not write the screenshot " + path);
+      });
+    });
+  }
   std::string windowError;
   if (!tov::app::RunWindowed(options, &windowError, [&] { return pilot.Tick(); })) {
     std::fprintf(stderr, "tovrane: no window could be opened (%s)\n", windowError.c_str());

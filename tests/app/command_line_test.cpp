@@ -60,6 +60,8 @@ TEST(CommandLineTest, RefusesBadArgumentsWithAMessageNamingThem) {
       {{"--autopilot", "many"}, "many"},
       {{"--autopilot", "3", "--drive"}, "--drive"},
       {{"--windowed"}, "--autopilot"},
+      {{"--autopilot", "3", "--shots", "/tmp/s"}, "--windowed"},
+      {{"--autopilot", "3", "--windowed", "--shots"}, "--shots"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -77,9 +79,10 @@ TEST(CommandLineTest, TheAutopilotNeedsNoMapAndStaysHeadlessUnlessWindowed) {
   EXPECT_EQ(o->mode, "Seek");
   EXPECT_TRUE(o->map.empty());
   EXPECT_FALSE(o->windowed);
-  o = Parse({"--autopilot", "1", "--windowed"}, &error);
+  o = Parse({"--autopilot", "1", "--windowed", "--shots", "/tmp/s"}, &error);
   ASSERT_TRUE(o) << error;
   EXPECT_TRUE(o->windowed);
+  EXPECT_EQ(o->shotsDir, "/tmp/s");
 }
 
 }  // namespace
