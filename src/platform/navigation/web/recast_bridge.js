@@ -3,20 +3,21 @@
 // (globalThis.tovRecast, see web/recast_loader.mjs). That module has its own memory, so
 // arrays cross between the two heaps in bulk, one copy each way.
 //
-// Meshes live in a table here, keyed by small integers the C++ side keeps. The module
-// lives on the page's main thread: calls from other threads (the loading thread builds
-// the mesh) are run there, and wait for it.
+// Meshes and crowds live in a table here, keyed by small integers the C++ side keeps.
+// The module lives on the page's main thread: calls from other threads (the loading
+// thread builds the mesh) are run there, and wait for it.
 mergeInto(LibraryManager.library, {
   $tovNav__deps: ['malloc'],
   $tovNav: {
     // Emscripten copies this object into the glue as source text: plain values only.
-    meshes: null,
+    objects: null,
     nextId: 1,
     scratch: null,
 
-    Meshes: function() {
-      if (!tovNav.meshes) tovNav.meshes = new Map();
-      return tovNav.meshes;
+    // Meshes and crowds, by number.
+    Objects: function() {
+      if (!tovNav.objects) tovNav.objects = new Map();
+      return tovNav.objects;
     },
 
     R: function() {
@@ -364,21 +365,21 @@ mergeInto(LibraryManager.library, {
     filter.setIncludeFlags(1);
     filter.setExcludeFlags(0);
     const id = tovNav.nextId++;
-    tovNav.Meshes().set(id, {nav, query, filter, detour});
+    tovNav.Objects().set(id, {nav, query, filter, detour});
     return id;
   },
 
   tov_nav_close__proxy: 'sync',
   tov_nav_close__deps: ['$tovNav'],
   tov_nav_close: function(id) {
-    const m = tovNav.Meshes().get(id);
+    const m = tovNav.Objects().get(id);
     if (!m) return;
     const R = tovNav.R();
     R.destroy(m.filter);
     m.query.destroy();
     m.nav.destroy();
     R.destroy(m.detour);
-    tovNav.Meshes().delete(id);
+    tovNav.Objects().delete(id);
   },
 
   // Nearest mesh point to `point` within the box point +- half: writes it to `out`, the
@@ -387,7 +388,7 @@ mergeInto(LibraryManager.library, {
   tov_nav_nearest__proxy: 'sync',
   tov_nav_nearest__deps: ['$tovNav'],
   tov_nav_nearest: function(id, point, half, out, poly, ref) {
-    const m = tovNav.Meshes().get(id);
+    const m = tovNav.Objects().get(id);
     const best = m && tovNav.Nearest(m, tovNav.vec(point), tovNav.vec(half));
     if (!best) return 0;
     tovNav.put(out, best.point);
@@ -402,7 +403,7 @@ mergeInto(LibraryManager.library, {
   tov_nav_path__proxy: 'sync',
   tov_nav_path__deps: ['$tovNav'],
   tov_nav_path: function(id, from, to, half, out, maxCorners, partial) {
-    const m = tovNav.Meshes().get(id);
+    const m = tovNav.Objects().get(id);
     if (!m) return 0;
     const R = tovNav.R();
     const s = tovNav.Scratch(R);
@@ -452,7 +453,7 @@ mergeInto(LibraryManager.library, {
   tov_nav_raycast__proxy: 'sync',
   tov_nav_raycast__deps: ['$tovNav'],
   tov_nav_raycast: function(id, from, to, half, out) {
-    const m = tovNav.Meshes().get(id);
+    const m = tovNav.Objects().get(id);
     if (!m) return -1;
     const R = tovNav.R();
     const s = tovNav.Scratch(R);
@@ -460,16 +461,25 @@ mergeInto(LibraryManager.library, {
     if (!start) return -1;
     const e = tovNav.vec(to);
     const hit = new R.dtRaycastHit();
-    // The binding leaves the hit's polygon list unset; point it at our scratch array
-    // (dtRaycastHit: t, hitNormal[3], hitEdgeIndex, path, pathCount, maxPath).
+    // The binding has no setter for the hit's polygon list pointer: it is written at
+    // dtRaycastHit's layout (t, hitNormal[3], hitEdgeIndex, path), then checked by writing
+    // one element through the binding.
     const hp = R.getPointer(hit);
     R.HEAPU32[(hp + 20) >> 2] = s.path.getDataPointer();
-    R.HEAP32[(hp + 24) >> 2] = 0;
-    R.HEAP32[(hp + 28) >> 2] = 1024;
+    s.path.set(0, 0);
+    hit.set_path(0, 1);
+    if (s.path.get(0) !== 1) {
+      R.HEAPU32[(hp + 20) >> 2] = 0;
+      R.destroy(hit);
+      err('navigation: the recast module\'s raycast hit is laid out unlike Detour 1.5');
+      return -1;
+    }
+    hit.set_pathCount(0);
+    hit.set_maxPath(1024);
     const status = m.query.raycast(start.ref, start.point, e, m.filter, 0, hit, 0);
     const t = hit.get_t();
     const normal = [hit.get_hitNormal(0), hit.get_hitNormal(1), hit.get_hitNormal(2)];
-    const count = R.HEAP32[(hp + 24) >> 2];
+    const count = hit.get_pathCount();
     const lastRef = count > 0 ? s.path.get(count - 1) : 0;
     R.HEAPU32[(hp + 20) >> 2] = 0;
     R.destroy(hit);
@@ -493,7 +503,7 @@ mergeInto(LibraryManager.library, {
   tov_crowd_create__proxy: 'sync',
   tov_crowd_create__deps: ['$tovNav'],
   tov_crowd_create: function(meshId, maxAgents, maxAgentRadius) {
-    const m = tovNav.Meshes().get(meshId);
+    const m = tovNav.Objects().get(meshId);
     if (!m) return 0;
     const R = tovNav.R();
     const detour = m.detour;
@@ -519,18 +529,18 @@ mergeInto(LibraryManager.library, {
     avoidance.set_adaptiveDepth(2);
     crowd.setObstacleAvoidanceParams(0, avoidance);
     const id = tovNav.nextId++;
-    tovNav.Meshes().set(id, {crowd, query, filter, mesh: m, checked: false});
+    tovNav.Objects().set(id, {crowd, query, filter, mesh: m, checked: false});
     return id;
   },
 
   tov_crowd_destroy__proxy: 'sync',
   tov_crowd_destroy__deps: ['$tovNav'],
   tov_crowd_destroy: function(id) {
-    const c = tovNav.Meshes().get(id);
+    const c = tovNav.Objects().get(id);
     if (!c) return;
     c.query.destroy();
     c.mesh.detour.freeCrowd(c.crowd);
-    tovNav.Meshes().delete(id);
+    tovNav.Objects().delete(id);
   },
 
   $tovCrowd__deps: ['$tovNav'],
@@ -607,7 +617,7 @@ mergeInto(LibraryManager.library, {
   tov_crowd_add__proxy: 'sync',
   tov_crowd_add__deps: ['$tovNav', '$tovCrowd'],
   tov_crowd_add: function(id, pos, params) {
-    const c = tovNav.Meshes().get(id);
+    const c = tovNav.Objects().get(id);
     const R = tovNav.R();
     const f = tovNav.floats(params, 3);
     const p = new R.dtCrowdAgentParams();
@@ -634,13 +644,13 @@ mergeInto(LibraryManager.library, {
 
   tov_crowd_remove__proxy: 'sync',
   tov_crowd_remove__deps: ['$tovNav'],
-  tov_crowd_remove: function(id, index) { tovNav.Meshes().get(id).crowd.removeAgent(index); },
+  tov_crowd_remove: function(id, index) { tovNav.Objects().get(id).crowd.removeAgent(index); },
 
   // `params`: radius, height, acceleration, max speed, separation weight.
   tov_crowd_apply__proxy: 'sync',
   tov_crowd_apply__deps: ['$tovNav', '$tovCrowd'],
   tov_crowd_apply: function(id, index, params, flags) {
-    const c = tovNav.Meshes().get(id);
+    const c = tovNav.Objects().get(id);
     const ag = tovCrowd.Agent(c, index);
     c.crowd.updateAgentParameters(index, tovCrowd.Params(ag, tovNav.floats(params, 5), flags));
   },
@@ -648,7 +658,7 @@ mergeInto(LibraryManager.library, {
   tov_crowd_stand__proxy: 'sync',
   tov_crowd_stand__deps: ['$tovNav', '$tovCrowd'],
   tov_crowd_stand: function(id, index) {
-    tovCrowd.Stand(tovCrowd.Agent(tovNav.Meshes().get(id), index));
+    tovCrowd.Stand(tovCrowd.Agent(tovNav.Objects().get(id), index));
   },
 
   // Plans the whole path to `point` (on polygon `ref`) now, as dtCrowd would once its
@@ -656,7 +666,7 @@ mergeInto(LibraryManager.library, {
   tov_crowd_plan__proxy: 'sync',
   tov_crowd_plan__deps: ['$tovNav', '$tovCrowd'],
   tov_crowd_plan: function(id, index, ref, point) {
-    const c = tovNav.Meshes().get(id);
+    const c = tovNav.Objects().get(id);
     const R = tovNav.R();
     const s = tovNav.Scratch(R);
     const ag = tovCrowd.Agent(c, index);
@@ -699,14 +709,14 @@ mergeInto(LibraryManager.library, {
   tov_crowd_reset_target__proxy: 'sync',
   tov_crowd_reset_target__deps: ['$tovNav'],
   tov_crowd_reset_target: function(id, index) {
-    tovNav.Meshes().get(id).crowd.resetMoveTarget(index);
+    tovNav.Objects().get(id).crowd.resetMoveTarget(index);
   },
 
   // Puts the agent at `point` on polygon `ref`, standing, with its corridor started there.
   tov_crowd_warp__proxy: 'sync',
   tov_crowd_warp__deps: ['$tovNav', '$tovCrowd'],
   tov_crowd_warp: function(id, index, ref, point) {
-    const c = tovNav.Meshes().get(id);
+    const c = tovNav.Objects().get(id);
     const R = tovNav.R();
     const ag = tovCrowd.Agent(c, index);
     const p = tovNav.vec(point);
@@ -725,7 +735,7 @@ mergeInto(LibraryManager.library, {
   tov_crowd_cap_speed__proxy: 'sync',
   tov_crowd_cap_speed__deps: ['$tovNav', '$tovCrowd'],
   tov_crowd_cap_speed: function(id, index, speed) {
-    const ag = tovCrowd.Agent(tovNav.Meshes().get(id), index);
+    const ag = tovCrowd.Agent(tovNav.Objects().get(id), index);
     const v = [ag.get_vel(0), ag.get_vel(1), ag.get_vel(2)];
     const len = Math.hypot(v[0], v[1], v[2]);
     if (len > speed && len > 0) {
@@ -737,7 +747,7 @@ mergeInto(LibraryManager.library, {
   tov_crowd_hold__proxy: 'sync',
   tov_crowd_hold__deps: ['$tovNav', '$tovCrowd'],
   tov_crowd_hold: function(id, index, point) {
-    const c = tovNav.Meshes().get(id);
+    const c = tovNav.Objects().get(id);
     const R = tovNav.R();
     const s = tovNav.Scratch(R);
     const ag = tovCrowd.Agent(c, index);
@@ -783,14 +793,14 @@ mergeInto(LibraryManager.library, {
 
   tov_crowd_update__proxy: 'sync',
   tov_crowd_update__deps: ['$tovNav'],
-  tov_crowd_update: function(id, dt) { tovNav.Meshes().get(id).crowd.update(dt, null); },
+  tov_crowd_update: function(id, dt) { tovNav.Objects().get(id).crowd.update(dt, null); },
 
   // The agent as the C++ side reads it: state, target state, partial, corner count,
   // npos[3], vel[3], radius, then up to 4 corners [x, y, z, flags].
   tov_crowd_agent__proxy: 'sync',
   tov_crowd_agent__deps: ['$tovNav', '$tovCrowd'],
   tov_crowd_agent: function(id, index, out) {
-    const ag = tovCrowd.Agent(tovNav.Meshes().get(id), index);
+    const ag = tovCrowd.Agent(tovNav.Objects().get(id), index);
     const n = ag.get_ncorners();
     const v = [ag.get_state(), ag.get_targetState(), tovCrowd.Partial(ag) ? 1 : 0, n];
     v.push(...tovCrowd.NPos(ag), ag.get_vel(0), ag.get_vel(1), ag.get_vel(2));
@@ -806,7 +816,7 @@ mergeInto(LibraryManager.library, {
   tov_crowd_remaining__proxy: 'sync',
   tov_crowd_remaining__deps: ['$tovNav', '$tovCrowd'],
   tov_crowd_remaining: function(id, index, arrived) {
-    const c = tovNav.Meshes().get(id);
+    const c = tovNav.Objects().get(id);
     const R = tovNav.R();
     const s = tovNav.Scratch(R);
     const ag = tovCrowd.Agent(c, index);
