@@ -75,9 +75,13 @@ if ((status != 0)); then
 fi
 
 # Resident memory at the first and the last report.
-first="$(grep -E '^autopilot: after' "$out" | head -1 | sed -E 's/.*resident ([0-9.]+) MB.*/\1/')"
-last="$(grep -E '^autopilot: after' "$out" | tail -1 | sed -E 's/.*resident ([0-9.]+) MB.*/\1/')"
-if [[ -n "$first" && -n "$last" ]]; then
+# A run shorter than the report interval has none; grep's "no match" must not end the script.
+resident="$(grep -E '^autopilot: after' "$out" | sed -E 's/.*resident ([0-9.]+) MB.*/\1/' || true)"
+first="$(head -1 <<<"$resident")"
+last="$(tail -1 <<<"$resident")"
+if [[ -z "$first" ]]; then
+  printf 'soak.sh: no memory report (one comes every 20 matches)\n'
+else
   growth="$(awk -v a="$first" -v b="$last" 'BEGIN { printf "%.1f", b - a }')"
   printf 'soak.sh: resident memory %s MB at the first report, %s MB at the last (%s MB)\n' \
     "$first" "$last" "$growth"
