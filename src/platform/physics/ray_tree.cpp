@@ -359,7 +359,7 @@ bool RayTree::RaycastAmong(const std::vector<std::uint32_t>& prims, const glm::v
   for (std::uint32_t i : prims) {
     float t = 0.0f;
     glm::vec3 normal(0.0f);
-    if (RayPrim(i, origin, dir, best, t, normal) && (!found || t < best)) {
+    if (RayPrim(i, origin, dir, best, t, normal) && (!found || Closer(t, i, best, out.prim))) {
       best = t;
       found = true;
       out.distance = t;
@@ -432,7 +432,7 @@ bool RayTree::Raycast(const glm::vec3& origin, const glm::vec3& dir, float maxDi
       float t = 0.0f;
       glm::vec3 normal;
       if (Accept(filters_[i], mask, ignoreTriggers, ignoreBody) &&
-          RayPrim(i, origin, dir, best, t, normal) && (!found || t < best)) {
+          RayPrim(i, origin, dir, best, t, normal) && (!found || Closer(t, i, best, out.prim))) {
         best = t;
         found = true;
         out.prim = i;

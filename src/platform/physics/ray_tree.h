@@ -135,6 +135,11 @@ class RayTree {
     return f.enabled && (f.layerBit & mask) != 0 && !(ignoreTriggers && f.trigger) &&
            (ignoreBody == 0 || f.body != ignoreBody);
   }
+  // Whether a hit on `prim` at t beats the best so far: nearer, or as near and on the body
+  // of the lower id, so that every way of casting a ray settles a tie alike.
+  bool Closer(float t, std::uint32_t prim, float best, std::uint32_t bestPrim) const {
+    return t < best || (t == best && filters_[prim].body < filters_[bestPrim].body);
+  }
   bool RayPrim(std::uint32_t prim, const glm::vec3& o, const glm::vec3& d, float tMax, float& t,
                glm::vec3& normal) const;
   static bool PrimOverlapsSphere(const TreePrim& p, const glm::vec3& c, float r);
