@@ -72,13 +72,17 @@ struct RayHit {
 };
 
 // The prims that rays from inside one sphere could hit, gathered once for many rays
-// (PhysicsWorld::GatherForRays). Stale once the trees were rebuilt.
+// (PhysicsWorld::GatherForRays). Stale once a tree it uses was rebuilt.
 struct RayGather {
   glm::vec3 center{0.0f};
   float radius = 0.0f;
   LayerBits mask = 0;
   bool ignoreTriggers = false;
-  std::uint64_t treeBuild = 0;  // the trees' build count when gathered
+  // Whether a moving body could be on the mask; if not, the moving tree was neither
+  // rebuilt nor gathered.
+  bool usesMoving = false;
+  std::uint64_t staticBuild = 0;  // the trees' build counts when gathered
+  std::uint64_t movingBuild = 0;
   std::vector<std::uint32_t> staticPrims;
   std::vector<std::uint32_t> movingPrims;
 };

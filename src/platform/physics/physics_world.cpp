@@ -334,10 +334,12 @@ void PhysicsWorld::Impl::SetInWorld(PhysicsBody& body, bool in) {
 }
 
 void PhysicsWorld::Impl::TouchTrees(const PhysicsBody& body) {
-  if (body.inStaticTree)
+  if (body.inStaticTree) {
     staticDirty = true;
-  else
+  } else {
     movingDirty = true;
+    movingLayers |= LayerBit(body.desc.layer);
+  }
 }
 
 void PhysicsWorld::Impl::PatchFlags(const PhysicsBody& body) {
@@ -351,25 +353,35 @@ void PhysicsWorld::Impl::PatchFlags(const PhysicsBody& body) {
 }
 
 void PhysicsWorld::Impl::RefreshTrees() const {
-  if (!staticDirty && !movingDirty) return;
-  ++treeBuilds;
+  RefreshStatic();
+  RefreshMoving();
+}
+
+void PhysicsWorld::Impl::RefreshStatic() const {
+  if (!staticDirty) return;
+  ++staticBuilds;
   std::vector<TreePrim>& prims = treePrims;
   prims.clear();
-  if (staticDirty) {
-    for (const auto& body : bodies)
-      if (body && body->inStaticTree)
-        prims.insert(prims.end(), body->prims.begin(), body->prims.end());
-    staticTree.Build(prims);
-    staticDirty = false;
+  for (const auto& body : bodies)
+    if (body && body->inStaticTree)
+      prims.insert(prims.end(), body->prims.begin(), body->prims.end());
+  staticTree.Build(prims);
+  staticDirty = false;
+}
+
+void PhysicsWorld::Impl::RefreshMoving() const {
+  if (!movingDirty) return;
+  ++movingBuilds;
+  std::vector<TreePrim>& prims = treePrims;
+  prims.clear();
+  movingLayers = 0;
+  for (const auto& body : bodies) {
+    if (!body || body->inStaticTree) continue;
+    movingLayers |= LayerBit(body->desc.layer);
+    if (Present(body->desc)) prims.insert(prims.end(), body->prims.begin(), body->prims.end());
   }
-  if (movingDirty) {
-    prims.clear();
-    for (const auto& body : bodies)
-      if (body && !body->inStaticTree && Present(body->desc))
-        prims.insert(prims.end(), body->prims.begin(), body->prims.end());
-    movingTree.Build(prims);
-    movingDirty = false;
-  }
+  movingTree.Build(prims);
+  movingDirty = false;
 }
 
 bool PhysicsWorld::Impl::RaycastUnit(const glm::vec3& origin, const glm::vec3& dir,
@@ -594,19 +606,34 @@ std::optional<RayHit> PhysicsWorld::Raycast(const glm::vec3& origin, const glm::
 
 void PhysicsWorld::GatherForRays(const glm::vec3& center, float radius, LayerBits layerMask,
                                  QueryTriggers triggers, RayGather& out) const {
-  impl_->RefreshTrees();
+  // The cones look for walls: the moving bodies (rebuilt into their tree after every move)
+  // are on other layers, and a gather that cannot meet them leaves their tree alone.
+  impl_->RefreshStatic();
+  out.usesMoving = (layerMask & impl_->movingLayers) != 0;
+  if (out.usesMoving) impl_->RefreshMoving();
   out.center = center;
   out.radius = std::isfinite(radius) ? std::max(radius, 0.0f) : 0.0f;
   out.mask = layerMask;
   out.ignoreTriggers = triggers == QueryTriggers::Ignore;
-  out.treeBuild = impl_->treeBuilds;
+  out.staticBuild = impl_->staticBuilds;
+  out.movingBuild = impl_->movingBuilds;
   out.staticPrims.clear();
   out.movingPrims.clear();
-  if (!Finite(center)) return;
-  impl_->staticTree.GatherSphere(center, out.radius, layerMask, out.ignoreTriggers,
-                                 out.staticPrims);
-  impl_->movingTree.GatherSphere(center, out.radius, layerMask, out.ignoreTriggers,
-                                 out.movingPrims);
+  if (Finite(center)) {
+    impl_->staticTree.GatherSphere(center, out.radius, layerMask, out.ignoreTriggers,
+                                   out.staticPrims);
+    if (out.usesMoving)
+      impl_->movingTree.GatherSphere(center, out.radius, layerMask, out.ignoreTriggers,
+                                     out.movingPrims);
+  }
+}
+
+bool PhysicsWorld::Impl::GatherIsCurrent(const RayGather& gather) const {
+  RefreshStatic();
+  if (gather.staticBuild != staticBuilds) return false;
+  if (!gather.usesMoving) return (gather.mask & movingLayers) == 0;
+  RefreshMoving();
+  return gather.movingBuild == movingBuilds;
 }
 
 std::optional<RayHit> PhysicsWorld::RaycastGathered(const RayGather& gather,
@@ -615,22 +642,23 @@ std::optional<RayHit> PhysicsWorld::RaycastGathered(const RayGather& gather,
                                                     float maxDistance) const {
   const QueryTriggers triggers =
       gather.ignoreTriggers ? QueryTriggers::Ignore : QueryTriggers::Collide;
-  impl_->RefreshTrees();
   const float len = glm::length(direction);
   const bool inside = Finite(origin) && Finite(direction) && len > 0.0f && std::isfinite(len) &&
                       maxDistance >= 0.0f &&
                       glm::distance(origin, gather.center) + maxDistance <= gather.radius;
-  if (!inside || gather.treeBuild != impl_->treeBuilds)
+  if (!inside || !impl_->GatherIsCurrent(gather))
     return Raycast(origin, direction, maxDistance, gather.mask, triggers);
   const glm::vec3 dir = direction / len;
+  const RayTree& staticTree = impl_->staticTree;
+  const RayTree& movingTree = impl_->movingTree;
   TreeRayResult hitStatic, hitMoving;
-  const bool s =
-      impl_->staticTree.RaycastAmong(gather.staticPrims, origin, dir, maxDistance, hitStatic);
+  const bool s = staticTree.RaycastAmong(gather.staticPrims, origin, dir, maxDistance, hitStatic);
   const float limit = s ? hitStatic.distance : maxDistance;
-  const bool m = impl_->movingTree.RaycastAmong(gather.movingPrims, origin, dir, limit, hitMoving);
+  const bool m = gather.usesMoving &&
+                 movingTree.RaycastAmong(gather.movingPrims, origin, dir, limit, hitMoving);
   if (!s && !m) return std::nullopt;
   const bool useMoving = m && (!s || hitMoving.distance < hitStatic.distance);
-  const RayTree& tree = useMoving ? impl_->movingTree : impl_->staticTree;
+  const RayTree& tree = useMoving ? movingTree : staticTree;
   const TreeRayResult& hit = useMoving ? hitMoving : hitStatic;
   RayHit out;
   out.distance = hit.distance;
@@ -654,11 +682,23 @@ void PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius, LayerBit
     Debug::Log("Physics: OverlapSphere with an invalid centre or radius");
     return;
   }
-  impl_->RefreshTrees();
+  impl_->RefreshStatic();
   const bool ignoreTriggers = triggers == QueryTriggers::Ignore;
   auto collect = [&out](const TreePrim& p) { out.push_back(BodyId{p.body}); };
   impl_->staticTree.OverlapSphere(center, radius, layerMask, ignoreTriggers, collect);
-  impl_->movingTree.OverlapSphere(center, radius, layerMask, ignoreTriggers, collect);
+  if (!impl_->movingDirty) {
+    impl_->movingTree.OverlapSphere(center, radius, layerMask, ignoreTriggers, collect);
+  } else if ((layerMask & impl_->movingLayers) != 0) {
+    // The few moving bodies are tested one by one: cheaper than the rebuild of their tree
+    // after every move, which is left to the next ray that needs it.
+    for (const auto& body : impl_->bodies) {
+      if (!body || body->inStaticTree || !Present(body->desc)) continue;
+      for (const TreePrim& p : body->prims)
+        if ((p.layerBit & layerMask) != 0 && !(ignoreTriggers && p.trigger) &&
+            RayTree::PrimOverlapsSphere(p, center, radius))
+          collect(p);
+    }
+  }
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
 }

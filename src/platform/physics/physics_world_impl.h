@@ -41,7 +41,11 @@ class PhysicsWorld::Impl {
   void SetInWorld(PhysicsBody& body, bool in);
   void TouchTrees(const PhysicsBody& body);  // geometry changed: rebuild its tree later
   void PatchFlags(const PhysicsBody& body);  // layer/trigger/enabled changed
-  void RefreshTrees() const;
+  void RefreshTrees() const;                 // both
+  void RefreshStatic() const;
+  void RefreshMoving() const;
+  // Whether the trees a gather used are still the ones it gathered from (refreshing them).
+  bool GatherIsCurrent(const RayGather& gather) const;
 
   bool RaycastUnit(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, LayerBits mask,
                    bool ignoreTriggers, std::uint32_t ignoreBody, RayHit& out) const;
@@ -84,7 +88,12 @@ class PhysicsWorld::Impl {
   mutable RayTree movingTree;
   mutable bool staticDirty = false;
   mutable bool movingDirty = false;
-  mutable std::uint64_t treeBuilds = 0;     // counts rebuilds, so a RayGather knows it is stale
+  // Count rebuilds, so a RayGather knows it is stale.
+  mutable std::uint64_t staticBuilds = 0;
+  mutable std::uint64_t movingBuilds = 0;
+  // Every layer a moving body may be on: those of the last built moving tree and of every
+  // moving body touched since. A query whose mask misses them all needs no moving tree.
+  mutable LayerBits movingLayers = 0;
   mutable std::vector<TreePrim> treePrims;  // gathered for a rebuild, kept for the next
 
   // Trigger pairs (trigger id, other id) of the last step, sorted.

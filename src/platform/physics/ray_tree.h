@@ -75,6 +75,9 @@ class RayTree {
   // New flags for every prim of `body`; bounds do not change, so no rebuild is needed.
   void SetBodyFlags(std::uint32_t body, LayerBits layerBit, bool trigger, bool enabled);
 
+  // The exact overlap test behind OverlapSphere, for prims outside any tree.
+  static bool PrimOverlapsSphere(const TreePrim& p, const glm::vec3& c, float r);
+
   const std::vector<TreePrim>& Prims() const { return prims_; }
   bool Empty() const { return wide_.empty(); }
   int Depth() const { return depth_; }
@@ -142,7 +145,6 @@ class RayTree {
   }
   bool RayPrim(std::uint32_t prim, const glm::vec3& o, const glm::vec3& d, float tMax, float& t,
                glm::vec3& normal) const;
-  static bool PrimOverlapsSphere(const TreePrim& p, const glm::vec3& c, float r);
 
   std::vector<BuildItem> buildItems_;  // build scratch, kept for the next build
   std::vector<Node> buildNodes_;

@@ -335,5 +335,39 @@ TEST(LayerMatrix, SymmetricIgnoreAndRestore) {
   EXPECT_FALSE(m.Interacts(-1, 0));
 }
 
+// Right after moving bodies moved (their tree not rebuilt yet) an overlap finds what it
+// finds once the tree is rebuilt: the same layers, trigger rule and disabled bodies.
+TEST_F(Queries, OverlapSphereRightAfterMovingBodiesMoved) {
+  const BodyId solid = world.Add(Box({9, 0, 0}, {1, 1, 1}, 1, false));
+  BodyDesc triggerDesc = Box({9, 0, 0}, {1, 1, 1}, 2, false);
+  triggerDesc.isTrigger = true;
+  const BodyId trigger = world.Add(triggerDesc);
+  const BodyId off = world.Add(Box({9, 0, 0}, {1, 1, 1}, 1, false));
+  world.SetEnabled(off, false);
+  const BodyId flat = world.Add(Box({9, 0, 0}, {1, 1, 1}, 1, false));
+  world.Add(Box({0.8f, 0, 0}, {1, 1, 1}, 3));  // static, for company
+  struct Case {
+    LayerBits mask;
+    QueryTriggers triggers;
+    std::size_t found;
+  };
+  for (const Case& c :
+       {Case{kAllLayers, QueryTriggers::Collide, 3}, Case{kAllLayers, QueryTriggers::Ignore, 2},
+        Case{LayerBit(1), QueryTriggers::Collide, 1},
+        Case{LayerBit(2) | LayerBit(3), QueryTriggers::Collide, 2},
+        Case{LayerBit(2), QueryTriggers::Ignore, 0}}) {
+    SCOPED_TRACE(testing::Message() << "mask " << c.mask << " ignore triggers "
+                                    << (c.triggers == QueryTriggers::Ignore));
+    for (BodyId id : {solid, trigger, off})
+      world.SetTransform(id, {0.5f, 0, 0}, glm::quat(1, 0, 0, 0), glm::vec3(1));
+    world.SetTransform(flat, {0.5f, 0, 0}, glm::quat(1, 0, 0, 0), glm::vec3(0));
+    const std::vector<BodyId> moved = world.OverlapSphere({0, 0, 0}, 0.5f, c.mask, c.triggers);
+    world.Raycast({0, 5, 0}, {0, -1, 0});  // rebuilds the moving tree
+    EXPECT_EQ(moved, world.OverlapSphere({0, 0, 0}, 0.5f, c.mask, c.triggers));
+    EXPECT_EQ(moved.size(), c.found);
+    world.SetTransform(solid, {9, 0, 0}, glm::quat(1, 0, 0, 0), glm::vec3(1));
+  }
+}
+
 }  // namespace
 }  // namespace tov

@@ -1,0 +1,139 @@
+// Rays cast among gathered prims (what a vision cone casts) against plain Raycast: at the
+// edges of what a gather may leave out, and with changes made after the gather.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+#include "platform/core/log.h"
+#include "platform/physics/physics_world.h"
+
+namespace tov {
+namespace {
+
+BodyDesc Box(glm::vec3 pos, glm::vec3 size, int layer, bool isStatic = true) {
+  BodyDesc d;
+  d.shape = ShapeDesc::Box({0, 0, 0}, size);
+  d.position = pos;
+  d.layer = layer;
+  d.isStatic = isStatic;
+  return d;
+}
+
+glm::vec3 Yaw(float degrees) {
+  const float r = glm::radians(degrees);
+  return {std::sin(r), 0.0f, std::cos(r)};
+}
+
+void ExpectSame(const std::optional<RayHit>& got, const std::optional<RayHit>& want) {
+  ASSERT_EQ(got.has_value(), want.has_value());
+  if (!want) return;
+  EXPECT_EQ(got->body, want->body);
+  EXPECT_NEAR(got->distance, want->distance, 1e-5f);
+  EXPECT_LT(glm::distance(got->point, want->point), 1e-5f);
+  EXPECT_LT(glm::distance(got->normal, want->normal), 1e-5f);
+}
+
+constexpr int kWalls = 3;
+constexpr int kOther = 4;
+const glm::vec3 kEye(0.0f, 0.5f, 0.0f);
+
+class RayGatherTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Debug::SetEcho(false); }
+
+  std::optional<RayHit> Fan(const glm::vec3& dir, float length, const glm::vec3& from = kEye) {
+    return world.RaycastGathered(gather, from, dir, length);
+  }
+  std::optional<RayHit> Plain(const glm::vec3& dir, float length, const glm::vec3& from = kEye) {
+    return world.Raycast(from, dir, length, LayerBit(kWalls));
+  }
+
+  PhysicsWorld world;
+  RayGather gather;
+};
+
+// Shapes around the eye at the edges of the horizontal path: one whose bottom face lies in
+// the rays' plane, one just above it, one the eye stands in, rotated ones, a sphere and a
+// capsule; and a wall on another layer in front of them all.
+TEST_F(RayGatherTest, HorizontalRaysHitWhatRaycastHits) {
+  world.Add(Box({3, 0.5f, 0}, {1, 2, 1}, kWalls));
+  world.Add(Box({0, 1.0f, 3}, {1, 1, 1}, kWalls));           // bottom face at the eye's height
+  world.Add(Box({-3, 1.0001f, 0}, {1, 1, 1}, kWalls));       // just above: never hit
+  world.Add(Box({0, 0.5f, 0}, {0.4f, 0.4f, 0.4f}, kWalls));  // the eye is inside: passed out of
+  BodyDesc turned = Box({-2, 0.5f, -2}, {2, 1, 0.3f}, kWalls);
+  turned.rotation = glm::angleAxis(glm::radians(30.0f), glm::vec3(0, 1, 0));
+  world.Add(turned);
+  BodyDesc tilted = Box({2, 0.5f, -3}, {2, 1, 0.3f}, kWalls);
+  tilted.rotation = glm::angleAxis(glm::radians(20.0f), glm::normalize(glm::vec3(1, 0, 1)));
+  world.Add(tilted);
+  BodyDesc ball;
+  ball.shape = ShapeDesc::Sphere({0, 0, 0}, 0.5f);
+  ball.position = {-3, 0.9f, 3};  // reaches down past the eye's height by 0.1
+  ball.layer = kWalls;
+  world.Add(ball);
+  BodyDesc pill;
+  pill.shape = ShapeDesc::Capsule({0, 0, 0}, 0.3f, 2.0f, 0);
+  pill.position = {3, 0.5f, 3};
+  pill.layer = kWalls;
+  world.Add(pill);
+  world.Add(Box({0, 0.5f, -1.5f}, {0.5f, 1, 0.2f}, kOther));
+
+  world.GatherForRays(kEye, 6.0f, LayerBit(kWalls), QueryTriggers::Collide, gather);
+  int hits = 0;
+  for (int step = 0; step < 3600; ++step) {
+    const glm::vec3 dir = Yaw(step * 0.1f);
+    SCOPED_TRACE(testing::Message() << "yaw " << step * 0.1f);
+    const std::optional<RayHit> want = Plain(dir, 6.0f);
+    ExpectSame(Fan(dir, 6.0f), want);
+    if (want) ++hits;
+  }
+  EXPECT_GT(hits, 900);
+  EXPECT_LT(hits, 3600);
+  // The box whose bottom face the rays graze is hit; the one just above is not.
+  ASSERT_TRUE(Fan(Yaw(0), 6.0f));
+  EXPECT_NEAR(Fan(Yaw(0), 6.0f)->distance, 2.5f, 1e-5f);
+  EXPECT_FALSE(Fan(Yaw(270), 6.0f));
+}
+
+// What the fan cannot answer from its sectors is cast the ordinary way: rays off the plane,
+// from elsewhere or beyond the radius, and anything the gather no longer shows.
+TEST_F(RayGatherTest, ChangesAndOtherRaysAfterTheGatherAreSeen) {
+  world.Add(Box({4, 0.5f, 0}, {1, 2, 1}, kWalls));
+  const BodyId mover = world.Add(Box({0, 0.5f, 9}, {1, 1, 1}, kWalls, false));
+  const BodyId stranger = world.Add(Box({0, 0.5f, -2}, {1, 1, 1}, kOther, false));
+  world.GatherForRays(kEye, 6.0f, LayerBit(kWalls), QueryTriggers::Collide, gather);
+
+  ExpectSame(Fan(glm::normalize(glm::vec3(1, 0.1f, 0)), 6.0f),
+             Plain(glm::normalize(glm::vec3(1, 0.1f, 0)), 6.0f));
+  ExpectSame(Fan(Yaw(90), 3.0f, kEye + glm::vec3(0, 0.2f, 0)),
+             Plain(Yaw(90), 3.0f, kEye + glm::vec3(0, 0.2f, 0)));
+  ExpectSame(Fan(Yaw(0), 20.0f), Plain(Yaw(0), 20.0f));
+  ASSERT_TRUE(Fan(Yaw(0), 20.0f));  // the mover, beyond the radius
+
+  // A moving body on the mask moves into the ray.
+  world.SetTransform(mover, {0, 0.5f, 2}, glm::quat(1, 0, 0, 0), glm::vec3(1));
+  ASSERT_TRUE(Fan(Yaw(0), 6.0f));
+  EXPECT_EQ(Fan(Yaw(0), 6.0f)->body, mover);
+
+  // With no moving body on the mask the gather leaves the moving tree alone; one that comes
+  // onto the mask later is still seen.
+  world.SetLayer(mover, kOther);
+  Plain(Yaw(0), 6.0f);
+  world.GatherForRays(kEye, 6.0f, LayerBit(kWalls), QueryTriggers::Collide, gather);
+  ASSERT_FALSE(gather.usesMoving);
+  EXPECT_FALSE(Fan(Yaw(0), 6.0f));
+  world.SetLayer(stranger, kWalls);
+  ASSERT_TRUE(Fan(Yaw(180), 6.0f));
+  EXPECT_EQ(Fan(Yaw(180), 6.0f)->body, stranger);
+  // A wall is built after the gather.
+  const BodyId late = world.Add(Box({-3, 0.5f, 0}, {1, 1, 1}, kWalls));
+  ASSERT_TRUE(Fan(Yaw(270), 6.0f));
+  EXPECT_EQ(Fan(Yaw(270), 6.0f)->body, late);
+  // And one is taken away.
+  world.Remove(late);
+  EXPECT_FALSE(Fan(Yaw(270), 6.0f));
+}
+
+}  // namespace
+}  // namespace tov
