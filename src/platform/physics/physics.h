@@ -76,7 +76,8 @@ struct Physics {
   };
 
   // Many rays from one origin that stay within `radius` of it (an enemy's vision cone):
-  // what they could hit on the mask is gathered once, and each ray then tests only that.
+  // what they could hit on the mask is gathered once, and each ray then tests only that (a
+  // ray in the origin's horizontal plane only what lies in its direction and at its height).
   // Each answer is Physics::Raycast's; a longer ray is simply cast as one. Gather again
   // when the origin moves or anything may have moved; the buffers are kept.
   class RayFan {

@@ -71,6 +71,21 @@ struct RayHit {
   BodyId body;
 };
 
+// Gathered prims of one tree sorted for horizontal rays from one point: each is listed in
+// every sector of directions in which such a ray could meet its bounds, nearest first, and
+// left out when its bounds do not reach the point's height.
+struct HorizontalFan {
+  static constexpr int kSectors = 64;
+  struct Entry {
+    float near = 0.0f;  // distance from the point to the prim's bounds
+    std::uint32_t prim = 0;
+  };
+  std::uint32_t start[kSectors + 1] = {};  // sector k lists entries[start[k]..start[k + 1])
+  std::vector<Entry> entries;
+  std::vector<std::uint32_t> spans;  // build scratch: first sector and count, per prim
+  std::vector<Entry> listed;         // build scratch: the prims that reach the height
+};
+
 // The prims that rays from inside one sphere could hit, gathered once for many rays
 // (PhysicsWorld::GatherForRays). Stale once a tree it uses was rebuilt.
 struct RayGather {
@@ -85,6 +100,8 @@ struct RayGather {
   std::uint64_t movingBuild = 0;
   std::vector<std::uint32_t> staticPrims;
   std::vector<std::uint32_t> movingPrims;
+  HorizontalFan staticFan;  // the same prims, for rays in the horizontal plane of the centre
+  HorizontalFan movingFan;
 };
 
 enum class TriggerPhase : std::uint8_t { Enter, Stay, Exit };

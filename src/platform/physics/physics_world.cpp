@@ -626,6 +626,8 @@ void PhysicsWorld::GatherForRays(const glm::vec3& center, float radius, LayerBit
       impl_->movingTree.GatherSphere(center, out.radius, layerMask, out.ignoreTriggers,
                                      out.movingPrims);
   }
+  impl_->staticTree.SortForHorizontalRays(out.staticPrims, center, out.staticFan);
+  impl_->movingTree.SortForHorizontalRays(out.movingPrims, center, out.movingFan);
 }
 
 bool PhysicsWorld::Impl::GatherIsCurrent(const RayGather& gather) const {
@@ -651,11 +653,18 @@ std::optional<RayHit> PhysicsWorld::RaycastGathered(const RayGather& gather,
   const glm::vec3 dir = direction / len;
   const RayTree& staticTree = impl_->staticTree;
   const RayTree& movingTree = impl_->movingTree;
+  // A ray in the plane of the gather's centre, from it, tests only its sector's prims.
+  const bool horizontal = dir.y == 0.0f && origin == gather.center;
   TreeRayResult hitStatic, hitMoving;
-  const bool s = staticTree.RaycastAmong(gather.staticPrims, origin, dir, maxDistance, hitStatic);
+  const bool s =
+      horizontal
+          ? staticTree.RaycastHorizontal(gather.staticFan, origin, dir, maxDistance, hitStatic)
+          : staticTree.RaycastAmong(gather.staticPrims, origin, dir, maxDistance, hitStatic);
   const float limit = s ? hitStatic.distance : maxDistance;
-  const bool m = gather.usesMoving &&
-                 movingTree.RaycastAmong(gather.movingPrims, origin, dir, limit, hitMoving);
+  const bool m =
+      gather.usesMoving &&
+      (horizontal ? movingTree.RaycastHorizontal(gather.movingFan, origin, dir, limit, hitMoving)
+                  : movingTree.RaycastAmong(gather.movingPrims, origin, dir, limit, hitMoving));
   if (!s && !m) return std::nullopt;
   const bool useMoving = m && (!s || hitMoving.distance < hitStatic.distance);
   const RayTree& tree = useMoving ? movingTree : staticTree;

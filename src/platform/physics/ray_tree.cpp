@@ -32,6 +32,17 @@ float HalfArea(const glm::vec3& min, const glm::vec3& max) {
 // exact primitive test would graze.
 glm::vec3 Pad(const glm::vec3& v) { return glm::abs(v) * 1e-6f + glm::vec3(1e-4f); }
 
+// Where a direction in the horizontal plane points, as a number in [0, 4) that grows with
+// its angle from +x towards +z: no trigonometry, and opposite directions are 2 apart.
+float Turn(float x, float z) {
+  const float sum = std::fabs(x) + std::fabs(z);
+  if (!(sum > 0.0f)) return 0.0f;
+  const float p = x / sum;
+  return z >= 0.0f ? 1.0f - p : 3.0f + p;
+}
+
+constexpr float kSectorsPerTurn = HorizontalFan::kSectors / 4.0f;
+
 }  // namespace
 
 void PrimBounds(const TreePrim& p, glm::vec3& min, glm::vec3& max) {
@@ -364,6 +375,92 @@ bool RayTree::RaycastAmong(const std::vector<std::uint32_t>& prims, const glm::v
       found = true;
       out.distance = t;
       out.prim = i;
+      out.normal = normal;
+    }
+  }
+  return found;
+}
+
+void RayTree::SortForHorizontalRays(const std::vector<std::uint32_t>& prims,
+                                    const glm::vec3& origin, HorizontalFan& fan) const {
+  constexpr int kSectors = HorizontalFan::kSectors;
+  fan.listed.clear();
+  fan.spans.clear();
+  std::uint32_t counts[kSectors] = {};
+  for (std::uint32_t i : prims) {
+    glm::vec3 lo, hi;
+    PrimBounds(prims_[i], lo, hi);
+    // Padded as the tree's boxes are: nothing is left out that a node box lets a ray reach.
+    lo -= Pad(lo);
+    hi += Pad(hi);
+    if (origin.y < lo.y || origin.y > hi.y) continue;
+    const float dx = std::max({lo.x - origin.x, 0.0f, origin.x - hi.x});
+    const float dz = std::max({lo.z - origin.z, 0.0f, origin.z - hi.z});
+    int first = 0, count = kSectors;
+    if (dx > 0.0f || dz > 0.0f) {
+      // From outside, the footprint's corners span less than half a turn: measured from one
+      // corner, the others lie within two either way.
+      const float x[4] = {lo.x, hi.x, lo.x, hi.x};
+      const float z[4] = {lo.z, lo.z, hi.z, hi.z};
+      const float t0 = Turn(x[0] - origin.x, z[0] - origin.z);
+      float low = 0.0f, high = 0.0f;
+      for (int c = 1; c < 4; ++c) {
+        float d = Turn(x[c] - origin.x, z[c] - origin.z) - t0;
+        if (d > 2.0f) d -= 4.0f;
+        if (d <= -2.0f) d += 4.0f;
+        low = std::min(low, d);
+        high = std::max(high, d);
+      }
+      // Close to an edge the span nears half a turn, where rounding could fold it the wrong
+      // way: such prims go in every sector. A sector more on each side covers the rounding of
+      // the turns.
+      if (high - low <= 1.5f) {
+        const int a = static_cast<int>(std::floor((t0 + low) * kSectorsPerTurn)) - 1;
+        const int b = static_cast<int>(std::floor((t0 + high) * kSectorsPerTurn)) + 1;
+        first = ((a % kSectors) + kSectors) % kSectors;
+        count = b - a + 1;
+      }
+    }
+    fan.listed.push_back({std::sqrt(dx * dx + dz * dz), i});
+    fan.spans.push_back(static_cast<std::uint32_t>(first | count << 8));
+    for (int k = 0; k < count; ++k) ++counts[(first + k) % kSectors];
+  }
+  std::uint32_t cursor[kSectors];
+  fan.start[0] = 0;
+  for (int k = 0; k < kSectors; ++k) {
+    cursor[k] = fan.start[k];
+    fan.start[k + 1] = fan.start[k] + counts[k];
+  }
+  fan.entries.resize(fan.start[kSectors]);
+  for (std::size_t p = 0; p < fan.listed.size(); ++p) {
+    const int first = static_cast<int>(fan.spans[p] & 0xFF);
+    const int count = static_cast<int>(fan.spans[p] >> 8);
+    for (int k = 0; k < count; ++k) fan.entries[cursor[(first + k) % kSectors]++] = fan.listed[p];
+  }
+  for (int k = 0; k < kSectors; ++k)
+    std::sort(fan.entries.begin() + fan.start[k], fan.entries.begin() + fan.start[k + 1],
+              [](const HorizontalFan::Entry& a, const HorizontalFan::Entry& b) {
+                return a.near < b.near || (a.near == b.near && a.prim < b.prim);
+              });
+}
+
+bool RayTree::RaycastHorizontal(const HorizontalFan& fan, const glm::vec3& origin,
+                                const glm::vec3& dir, float maxDistance, TreeRayResult& out) const {
+  const int sector =
+      std::min(static_cast<int>(Turn(dir.x, dir.z) * kSectorsPerTurn), HorizontalFan::kSectors - 1);
+  bool found = false;
+  float best = maxDistance;
+  for (std::uint32_t e = fan.start[sector]; e < fan.start[sector + 1]; ++e) {
+    const HorizontalFan::Entry& entry = fan.entries[e];
+    if (entry.near > best) break;  // this one and all after it are beyond the hit
+    float t = 0.0f;
+    glm::vec3 normal(0.0f);
+    if (RayPrim(entry.prim, origin, dir, best, t, normal) &&
+        (!found || Closer(t, entry.prim, best, out.prim))) {
+      best = t;
+      found = true;
+      out.distance = t;
+      out.prim = entry.prim;
       out.normal = normal;
     }
   }

@@ -72,6 +72,15 @@ class RayTree {
   bool RaycastAmong(const std::vector<std::uint32_t>& prims, const glm::vec3& origin,
                     const glm::vec3& dir, float maxDistance, TreeRayResult& out) const;
 
+  // Lists the given prims (indices into Prims()) in `fan` for horizontal rays from
+  // `origin`. The buffers of `fan` are reused.
+  void SortForHorizontalRays(const std::vector<std::uint32_t>& prims, const glm::vec3& origin,
+                             HorizontalFan& fan) const;
+  // RaycastAmong the prims of `fan` for a ray from its `origin` with dir.y == 0: only the
+  // prims of the ray's sector are tested, nearest first, until one is farther than a hit.
+  bool RaycastHorizontal(const HorizontalFan& fan, const glm::vec3& origin, const glm::vec3& dir,
+                         float maxDistance, TreeRayResult& out) const;
+
   // New flags for every prim of `body`; bounds do not change, so no rebuild is needed.
   void SetBodyFlags(std::uint32_t body, LayerBits layerBit, bool trigger, bool enabled);
 

@@ -4,11 +4,15 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "content/level/level_builder.h"
 #include "content/level/map_parser.h"
 #include "platform/core/engine.h"
+#include "platform/navigation/nav_mesh.h"
+#include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
+#include "platform/physics/rigidbody.h"
 #include "support/test_world.h"
 
 namespace tov {
@@ -55,6 +59,81 @@ TEST_P(RayFanOnMaps, GivesTheAnswersOfPhysicsRaycast) {
   // The rays met walls often enough to mean something.
   EXPECT_GT(hits, rays / 10);
   EXPECT_LT(hits, rays);
+}
+
+// Fans as the vision cones cast them: horizontal rays from points of the navmesh (at its
+// height, the cones' height just above it, and higher), every mask the game casts with,
+// among moving bodies that move between fans. Each hit must be the same collider, at the
+// same point, with the same normal.
+TEST_P(RayFanOnMaps, HorizontalRaysFromNavMeshPointsHitWhatRaycastHits) {
+  test::TestWorld world;
+  level::PrepareResult prepared = level::PrepareLevelFile(level::LevelPath(GetParam()));
+  ASSERT_TRUE(prepared.level);
+  ASSERT_TRUE(prepared.level->navMesh);
+  const NavMesh& nav = *prepared.level->navMesh;
+  level::BuildLevel(*prepared.level);
+
+  std::mt19937 rng(77);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  const glm::vec2 lo = prepared.level->map.bounds.min, hi = prepared.level->map.bounds.max;
+  auto navPoint = [&]() -> glm::vec3 {
+    for (;;) {
+      const glm::vec3 p(lo.x + (hi.x - lo.x) * unit(rng), 0.0f, lo.y + (hi.y - lo.y) * unit(rng));
+      if (const auto on = nav.SamplePosition(p, 2.0f)) return *on;
+    }
+  };
+  // Moving bodies (carried by rigidbodies) on the layers the game gives its movers.
+  const char* moverLayers[] = {"Player", "Enemies", "Pickups", "Walls"};
+  std::vector<Transform*> movers;
+  for (int i = 0; i < 24; ++i) {
+    GameObject* go = CreateGameObject("mover" + std::to_string(i));
+    go->layer = LayerMask::NameToLayer(moverLayers[i % 4]);
+    go->AddComponent<Rigidbody>();
+    if (i % 2 == 0)
+      go->AddComponent<BoxCollider>()->size = glm::vec3(0.6f, 1.8f, 0.6f);
+    else
+      go->AddComponent<SphereCollider>()->radius = 0.4f;
+    go->transform()->position(navPoint() + glm::vec3(0.0f, 0.5f, 0.0f));
+    movers.push_back(go->transform());
+  }
+  world.Step(1);
+
+  const std::uint32_t masks[] = {LayerMask::GetMask({"Walls"}), LayerMask::GetMask({"Shapes"}),
+                                 LayerMask::GetMask({"Player"}),
+                                 LayerMask::GetMask({"Walls", "Enemies"}), LayerMask::Everything};
+  Physics::RayFan fan;
+  int hits = 0, rays = 0, moverHits = 0;
+  for (int fanIndex = 0; fanIndex < 500; ++fanIndex) {
+    // Some movers walk on between two fans.
+    for (int m = fanIndex % 3; m < static_cast<int>(movers.size()); m += 3)
+      movers[static_cast<std::size_t>(m)]->position(navPoint() + glm::vec3(0.0f, 0.5f, 0.0f));
+    const float heights[] = {0.0f, 0.061f, 0.3f + 2.0f * unit(rng)};
+    const glm::vec3 origin = navPoint() + glm::vec3(0.0f, heights[fanIndex % 3], 0.0f);
+    const float radius = 3.0f + 9.0f * unit(rng);
+    const std::uint32_t mask = masks[fanIndex % 5];
+    fan.Gather(origin, radius, mask);
+    for (int r = 0; r < 40; ++r) {
+      const float yaw = 360.0f * unit(rng) * 0.017453292f;
+      const glm::vec3 dir(static_cast<float>(std::sin(static_cast<double>(yaw))), 0.0f,
+                          static_cast<float>(std::cos(static_cast<double>(yaw))));
+      const float length = radius * unit(rng);
+      RaycastHit a, b;
+      const bool expected = Physics::Raycast(origin, dir, &a, length, mask);
+      const bool got = fan.Raycast(dir, &b, length);
+      ++rays;
+      ASSERT_EQ(got, expected) << "fan " << fanIndex << " ray " << r;
+      if (!expected) continue;
+      ++hits;
+      if (a.collider->GetComponent<Rigidbody>()) ++moverHits;
+      EXPECT_EQ(b.collider, a.collider) << "fan " << fanIndex << " ray " << r;
+      EXPECT_NEAR(b.distance, a.distance, 1e-4f);
+      EXPECT_LT(glm::distance(b.point, a.point), 1e-4f);
+      EXPECT_LT(glm::distance(b.normal, a.normal), 1e-4f);
+    }
+  }
+  EXPECT_GT(hits, rays / 10);
+  EXPECT_LT(hits, rays);
+  EXPECT_GT(moverHits, 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedMaps, RayFanOnMaps, ::testing::Values("Mall", "Home"));
