@@ -152,7 +152,8 @@ void EnemyFieldOfView::DrawFieldOfView() {
   viewPoints_.clear();
   // A cone of no step has no rays to draw: shown empty rather than as a broken mesh.
   if (stepCount >= 1) {
-    coneRays_.Gather(transform()->position(), viewRadius, obstacleMask);
+    // A swapped-in caster casts every ray itself: nothing is gathered for it.
+    if (!castSight_) coneRays_.Gather(transform()->position(), viewRadius, obstacleMask);
     drawing_ = true;
     const float stepAngleSize = viewAngle / static_cast<float>(stepCount);
     const float firstAngle = transform()->eulerAngles().y + viewAngle * -0.5f;
