@@ -80,10 +80,15 @@ struct HorizontalFan {
     float near = 0.0f;  // distance from the point to the prim's bounds
     std::uint32_t prim = 0;
   };
+  // Build scratch: a prim that reaches the height, with its first sector and their count.
+  struct Listed {
+    Entry entry;
+    std::uint16_t first = 0;
+    std::uint16_t count = 0;
+  };
   std::uint32_t start[kSectors + 1] = {};  // sector k lists entries[start[k]..start[k + 1])
   std::vector<Entry> entries;
-  std::vector<std::uint32_t> spans;  // build scratch: first sector and count, per prim
-  std::vector<Entry> listed;         // build scratch: the prims that reach the height
+  std::vector<Listed> listed;
 };
 
 // The prims that rays from inside one sphere could hit, gathered once for many rays

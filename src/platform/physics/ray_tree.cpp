@@ -385,7 +385,6 @@ void RayTree::SortForHorizontalRays(const std::vector<std::uint32_t>& prims,
                                     const glm::vec3& origin, HorizontalFan& fan) const {
   constexpr int kSectors = HorizontalFan::kSectors;
   fan.listed.clear();
-  fan.spans.clear();
   std::uint32_t counts[kSectors] = {};
   for (std::uint32_t i : prims) {
     glm::vec3 lo, hi;
@@ -421,10 +420,17 @@ void RayTree::SortForHorizontalRays(const std::vector<std::uint32_t>& prims,
         count = b - a + 1;
       }
     }
-    fan.listed.push_back({std::sqrt(dx * dx + dz * dz), i});
-    fan.spans.push_back(static_cast<std::uint32_t>(first | count << 8));
+    fan.listed.push_back({{std::sqrt(dx * dx + dz * dz), i},
+                          static_cast<std::uint16_t>(first),
+                          static_cast<std::uint16_t>(count)});
     for (int k = 0; k < count; ++k) ++counts[(first + k) % kSectors];
   }
+  // Nearest first: dealt out in this order, every sector comes out sorted.
+  std::sort(fan.listed.begin(), fan.listed.end(),
+            [](const HorizontalFan::Listed& a, const HorizontalFan::Listed& b) {
+              return a.entry.near < b.entry.near ||
+                     (a.entry.near == b.entry.near && a.entry.prim < b.entry.prim);
+            });
   std::uint32_t cursor[kSectors];
   fan.start[0] = 0;
   for (int k = 0; k < kSectors; ++k) {
@@ -432,16 +438,8 @@ void RayTree::SortForHorizontalRays(const std::vector<std::uint32_t>& prims,
     fan.start[k + 1] = fan.start[k] + counts[k];
   }
   fan.entries.resize(fan.start[kSectors]);
-  for (std::size_t p = 0; p < fan.listed.size(); ++p) {
-    const int first = static_cast<int>(fan.spans[p] & 0xFF);
-    const int count = static_cast<int>(fan.spans[p] >> 8);
-    for (int k = 0; k < count; ++k) fan.entries[cursor[(first + k) % kSectors]++] = fan.listed[p];
-  }
-  for (int k = 0; k < kSectors; ++k)
-    std::sort(fan.entries.begin() + fan.start[k], fan.entries.begin() + fan.start[k + 1],
-              [](const HorizontalFan::Entry& a, const HorizontalFan::Entry& b) {
-                return a.near < b.near || (a.near == b.near && a.prim < b.prim);
-              });
+  for (const HorizontalFan::Listed& l : fan.listed)
+    for (int k = 0; k < l.count; ++k) fan.entries[cursor[(l.first + k) % kSectors]++] = l.entry;
 }
 
 bool RayTree::RaycastHorizontal(const HorizontalFan& fan, const glm::vec3& origin,
