@@ -645,9 +645,11 @@ std::optional<RayHit> PhysicsWorld::RaycastGathered(const RayGather& gather,
   const QueryTriggers triggers =
       gather.ignoreTriggers ? QueryTriggers::Ignore : QueryTriggers::Collide;
   const float len = glm::length(direction);
-  const bool inside = Finite(origin) && Finite(direction) && len > 0.0f && std::isfinite(len) &&
-                      maxDistance >= 0.0f &&
-                      glm::distance(origin, gather.center) + maxDistance <= gather.radius;
+  const bool inside =
+      Finite(origin) && Finite(direction) && len > 0.0f && std::isfinite(len) &&
+      maxDistance >= 0.0f &&
+      (origin == gather.center ? 0.0f : glm::distance(origin, gather.center)) + maxDistance <=
+          gather.radius;
   if (!inside || !impl_->GatherIsCurrent(gather))
     return Raycast(origin, direction, maxDistance, gather.mask, triggers);
   const glm::vec3 dir = direction / len;
