@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <string>
@@ -268,6 +268,14 @@ void BM_VisionHardMall(benchmark::State& state) {
 }
 BENCHMARK(BM_VisionHardMall)->Unit(benchmark::kMicrosecond);
 
+// This thread's CPU time: on a shared, loaded machine the wall clock also counts the time
+// the thread waited for a core, which falls on either side at random.
+double ThreadMicros() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) * 1e-3;
+}
+
 // Each iteration: one frame with our physics, the same frame with Bullet, timed apart.
 void BM_VisionHardMallAgainstBullet(benchmark::State& state) {
   HardMall& m = Match();
@@ -277,24 +285,23 @@ void BM_VisionHardMallAgainstBullet(benchmark::State& state) {
   }
   BulletScene scene;
   BulletScene::active = &scene;
-  using Clock = std::chrono::steady_clock;
-  Clock::duration ours{}, bullet{};
+  double ours = 0.0, bullet = 0.0;
   long frame = 0;
   for (auto _ : state) {
-    const Clock::time_point a = Clock::now();
+    const double a = ThreadMicros();
     VisionFrame(m, frame);
-    const Clock::time_point b = Clock::now();
+    const double b = ThreadMicros();
     Access::UseCaster(&BulletScene::Cast);
     VisionFrame(m, frame);
     Access::UseCaster(nullptr);
-    const Clock::time_point c = Clock::now();
+    const double c = ThreadMicros();
     ours += b - a;
     bullet += c - b;
     ++frame;
   }
   const double n = static_cast<double>(state.iterations());
-  const double oursUs = std::chrono::duration<double, std::micro>(ours).count() / n;
-  const double bulletUs = std::chrono::duration<double, std::micro>(bullet).count() / n;
+  const double oursUs = ours / n;
+  const double bulletUs = bullet / n;
   state.counters["bodies"] = static_cast<double>(scene.Count());
   state.counters["meshes_left_out"] = scene.Skipped();
   state.counters["ours_us"] = oursUs;
