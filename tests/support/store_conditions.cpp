@@ -1,13 +1,15 @@
 #include "support/store_conditions.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+#ifndef __EMSCRIPTEN__
 #include <linux/fs.h>
 #include <sched.h>
-#include <sqlite3.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -19,6 +21,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#ifdef __EMSCRIPTEN__
+// WebAssembly has no file attributes, mounts or second process: these conditions cannot
+// be made there, and the tests that need them say so and skip.
+class Unmakeable final : public Blocker {
+ public:
+  Unmakeable() { unavailable_ = "not available under WebAssembly (no ioctl, mount or fork)"; }
+};
+#else
 std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 class ImmutableFile final : public Blocker {
@@ -129,6 +139,7 @@ class LockingProcess final : public Blocker {
   pid_t pid_ = -1;
   int release_ = -1;
 };
+#endif
 
 class FolderAsJournal final : public Blocker {
  public:
@@ -162,11 +173,18 @@ bool ContentsReadable(Blocked kind) { return kind != Blocked::kExclusivelyLocked
 
 std::unique_ptr<Blocker> Block(Blocked kind, const std::string& dbPath) {
   switch (kind) {
+#ifdef __EMSCRIPTEN__
+    case Blocked::kImmutableFile:
+    case Blocked::kReadOnlyFolder:
+    case Blocked::kWriteLocked:
+    case Blocked::kExclusivelyLocked: return std::make_unique<Unmakeable>();
+#else
     case Blocked::kImmutableFile: return std::make_unique<ImmutableFile>(dbPath);
     case Blocked::kReadOnlyFolder:
       return std::make_unique<ReadOnlyFolder>(fs::path(dbPath).parent_path().string());
     case Blocked::kWriteLocked: return std::make_unique<LockingProcess>(dbPath, false);
     case Blocked::kExclusivelyLocked: return std::make_unique<LockingProcess>(dbPath, true);
+#endif
     case Blocked::kFolderAsJournal: return std::make_unique<FolderAsJournal>(dbPath);
   }
   return nullptr;

@@ -219,8 +219,9 @@ Json Driver::HandleUnguarded(const Json& request) {
     Json children = Json::array();
     for (Transform* c : t->children()) children.push_back(c->gameObject()->name);
     reply["children"] = children;
-    for (auto& [name, inspect] : Reg().inspectors)
-      Guard(name.c_str(), [&] { inspect(*go, reply); });
+    // Pairs, not structured bindings: clang 14 cannot capture those in a lambda.
+    for (auto& entry : Reg().inspectors)
+      Guard(entry.first.c_str(), [&] { entry.second(*go, reply); });
     for (const auto& component : go->components()) {
       const char* name = component->ReportName();
       if (!name) continue;
@@ -238,8 +239,8 @@ Json Driver::HandleUnguarded(const Json& request) {
     if (!request.contains("position") || !ReadVec3(request["position"], &p))
       return Fail("\"position\" must be [x, y, z]");
     bool handled = false;
-    for (auto& [name, mover] : Reg().movers)
-      if (!handled) Guard(name.c_str(), [&] { handled = mover(*go, p); });
+    for (auto& entry : Reg().movers)
+      if (!handled) Guard(entry.first.c_str(), [&] { handled = entry.second(*go, p); });
     if (!handled) go->transform()->position(p);
     return reply;
   }

@@ -293,8 +293,9 @@ void World::FreeObject(GameObject* go) {
       if (fresh) touched.push_back(g);
     }
     if (touched.empty()) break;
-    for (auto& [name, hook] : Systems().destroyHooks)
-      for (GameObject* g : touched) Guard(name.c_str(), [&] { hook(*g); });
+    // Not a structured binding: clang 14 cannot capture one in the lambda.
+    for (auto& entry : Systems().destroyHooks)
+      for (GameObject* g : touched) Guard(entry.first.c_str(), [&] { entry.second(*g); });
   }
   MarkTree(go);
   // Unlink the subtree's root; the rest goes with it.

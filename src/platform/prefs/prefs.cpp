@@ -1,6 +1,5 @@
 #include "platform/prefs/prefs.h"
 
-#include <bit>
 #include <climits>
 #include <filesystem>
 #include <map>
@@ -68,7 +67,8 @@ std::int64_t RowSum(std::string_view key, const Value& value) {
     byte('s');
     text(std::get<std::string>(value));
   }
-  return std::bit_cast<std::int64_t>(h);
+  // Modular since C++20, so the same bits as a bit_cast (which libc++ 14 lacks).
+  return static_cast<std::int64_t>(h);
 }
 
 void Bind(Statement& s, int index, const Value& value) {

@@ -76,7 +76,9 @@ TEST_F(DataDirTest, TheDesktopAdsFillRateComesFromItsSetting) {
   const Case cases[] = {
       {nullptr, 1.0, false}, {"0.25", 0.25, false}, {" 0 ", 0.0, false}, {"1.5", 1.0, true},
       {"-1", 0.0, true},     {"", 1.0, true},       {"half", 1.0, true}, {"0.5x", 1.0, true},
-      {"nan", 1.0, true},    {"1e-1", 1.0, true},
+      {"nan", 1.0, true},    {"1e-1", 1.0, true},   {".5", 0.5, false},  {"1.", 1.0, false},
+      {"+0.5", 1.0, true},   {"0x1p-1", 1.0, true}, {"-", 1.0, true},    {"0.5.5", 1.0, true},
+      {"0-5", 1.0, true},
   };
   for (const Case& c : cases) {
     if (c.setting)
