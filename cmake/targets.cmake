@@ -33,6 +33,14 @@ function(tovrane_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} tov_testing GTest::gtest GTest::gmock GTest::gtest_main)
   tovrane_warnings(${name})
+  if(EMSCRIPTEN)
+    # Under node, main() on a worker so that it may block while other threads start. Not
+    # NODERAWFS: SQLite's write-ahead index over a host file hangs on reopening.
+    configure_file(${CMAKE_SOURCE_DIR}/cmake/web/node_test_files.js.in
+                   ${CMAKE_BINARY_DIR}/node_test_files.js @ONLY)
+    target_link_options(${name} PRIVATE -sPROXY_TO_PTHREAD=1 -sEXIT_RUNTIME=1 -lnodefs.js
+                        -sFORCE_FILESYSTEM=1 "SHELL:--pre-js ${CMAKE_BINARY_DIR}/node_test_files.js")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy")
 endfunction()
