@@ -331,6 +331,7 @@ bool Autopilot::ChooseGoal(glm::vec3 at, const std::vector<glm::vec3>& pickups) 
 // that is safer still.
 glm::vec2 Autopilot::Steer(glm::vec3 from) {
   const glm::vec2 at = Flat(from);
+  dodging_ = false;
   while (corner_ + 1 < path_.size() && glm::length(Flat(path_[corner_]) - at) < kCornerReached)
     ++corner_;
   if (corner_ >= path_.size()) return glm::vec2{0.0f};
@@ -339,6 +340,7 @@ glm::vec2 Autopilot::Steer(glm::vec3 from) {
   const glm::vec2 want = glm::normalize(to);
   int fewest = Exposure(at, want);
   if (fewest == 0) return want;
+  dodging_ = true;
   glm::vec2 best = want;
   const std::shared_ptr<NavMesh> mesh = Navigation::ActiveMesh();
   for (int k = 1; k <= 6 && fewest > 0; ++k) {
@@ -440,10 +442,7 @@ void Autopilot::PlayingTick() {
   if (hide && (disguised_ || Shown("shiftButton"))) Disguise(true);
   if (disguised_ && disguiseFrames_ > kShotDisguisedAfter) Moment("disguised");
   if (phaseFrames_ == kShotAfterStart) Moment("playing");
-  if (std::any_of(cones_.begin(), cones_.end(), [&](const SeenCone& c) {
-        return glm::length(c.apex - Flat(at)) < c.reach + 1.0f;
-      }))
-    Moment("enemy-close");
+  if (dodging_ && phaseFrames_ > kShotAfterStart / 2) Moment("dodging");
   if (disguised_ && !waiting) Disguise(false);
   waitFrames_ += waiting;
   disguiseFrames_ += disguised_;

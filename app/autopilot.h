@@ -59,7 +59,7 @@ class Autopilot {
   // Faults seen on the way (a button that never answered, a match that never ended).
   const std::vector<std::string>& Problems() const { return problems_; }
   // Called with a file name ("match1-playing.png" ...) at a few moments of the first
-  // matches worth a look: early in play, an enemy close, a disguise, the end panel.
+  // matches worth a look: early in play, dodging a cone, a disguise, the end panel.
   void OnMoment(std::function<void(const std::string& file)> shoot) { shoot_ = std::move(shoot); }
 
   using Key = std::tuple<Maps, GameMode, DifficultyLevel>;
@@ -126,6 +126,7 @@ class Autopilot {
   int stuckOnGoal_ = 0;
   std::vector<std::pair<glm::vec3, long>> shunned_;  // goals given up on, until a frame
   bool disguised_ = false;
+  bool dodging_ = false;  // the path walks into a cone: turning or waiting instead
   // What a time-out is put down to, in the log.
   int stucks_ = 0;
   long waitFrames_ = 0, disguiseFrames_ = 0;
