@@ -130,12 +130,9 @@ TEST_F(GameplayDrive, PlayPauseEndOnTimeRestartAndGoHome) {
   Step(30);
   EXPECT_TRUE(Click({{"name", "PauseGame(true)"}}));
   Step(30);
-  const std::size_t before = Send({{"cmd", "events"}, {"since", 0}})["next"];
+  const std::size_t before = EventsNext();
   EXPECT_TRUE(Click({{"path", "Canvas/pausePanel/Content/GoToHome"}}));
-  std::vector<Json> after;
-  const Json since = Send({{"cmd", "events"}, {"since", before}});
-  for (const Json& e : since["events"])
-    if (e["kind"] == "progression" || e["kind"] == "ad") after.push_back(e);
+  const std::vector<Json> after = ServiceCallsSince(before);
   ASSERT_EQ(after.size(), 2u);
   EXPECT_EQ(after[0], (Json{{"kind", "progression"}, {"status", "Fail"}, {"name", "LevelSeek"}}));
   EXPECT_EQ(after[1]["type"], "interstitial");
@@ -280,29 +277,12 @@ TEST_F(GameplayDrive, ACoinCollectionMatchIsWonByWalkingOntoThePickups) {
   EXPECT_EQ(wallet["coinText"], "Canvas/gameplayUI/Content/Wallet/coinText");
   EXPECT_EQ(Text("coinText"), "200");
 
-  // The player, walked from pickup to pickup: put down beside each on the floor, then
-  // onto it.
   ASSERT_TRUE(Exists("Player"));
-  auto collect = [&](const std::string& name, const char* kind) {
-    SCOPED_TRACE(name);
-    const Json pickup = Find(name);
-    ASSERT_TRUE(pickup["found"].get<bool>());
-    EXPECT_NEAR(pickup["position"][1].get<double>(), 1.5, 0.05);
-    EXPECT_EQ(pickup[kind]["colliderEnabled"], true);
-    const Json at = pickup["position"];
-    const double x = at[0].get<double>(), z = at[2].get<double>();
-    Send({{"cmd", "move"}, {"name", "Player"}, {"position", {x + 3.0, 0.0, z}}});
-    Step(2);
-    EXPECT_EQ(Find(name)[kind]["colliderEnabled"], true);  // not yet touched
-    Send({{"cmd", "move"}, {"name", "Player"}, {"position", {x, 0.0, z}}});
-    Step(3);
-    EXPECT_EQ(Find(name)[kind]["colliderEnabled"], false);
-  };
-  for (int i = 0; i < coins; ++i) collect("Coin : " + std::to_string(i), "Coin");
-  for (int i = 0; i + 1 < diamonds; ++i) collect("Diamond : " + std::to_string(i), "Diamond");
+  for (int i = 0; i < coins; ++i) Collect("Coin : " + std::to_string(i), "Coin");
+  for (int i = 0; i + 1 < diamonds; ++i) Collect("Diamond : " + std::to_string(i), "Diamond");
   EXPECT_FALSE(Active("gameEndPanel"));
   EXPECT_EQ(Find("coinsProgress")["fillAmount"], 1.0);
-  collect("Diamond : " + std::to_string(diamonds - 1), "Diamond");
+  Collect("Diamond : " + std::to_string(diamonds - 1), "Diamond");
 
   Step(90);
   ASSERT_TRUE(Active("gameEndPanel"));

@@ -51,14 +51,6 @@ struct HomeDrive : GameplayDrive {
   void SetPrefInt(const std::string& key, int value) {
     Send({{"cmd", "prefs_set"}, {"key", key}, {"int", value}});
   }
-  // The loading thread works in real time: frames until `done`, at most about ten seconds.
-  template <class Pred>
-  void StepUntil(Pred done) {
-    for (int i = 0; i < 5000 && !done(); ++i) {
-      Step(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  }
   void Shift(double seconds) { Send({{"cmd", "clock"}, {"shift_seconds", seconds}}); }
   // Click cues now playing: on the main cue source and on temporary ones.
   int ClickCuesPlaying() {
@@ -173,7 +165,7 @@ TEST_F(HomeDrive, ARewardedAdPaysFiftyOnlyWhenWatched) {
         {"rewarded_video", true},
         {"rewarded_interstitial", true},
         {"reward", true}});
-  const std::size_t before = Send({{"cmd", "events"}, {"since", 0}})["next"];
+  const std::size_t before = EventsNext();
   ASSERT_TRUE(ClickPath(button));
   EXPECT_EQ(ClickCuesPlaying(), 0);
   Step(60);

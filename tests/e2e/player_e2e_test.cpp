@@ -35,15 +35,6 @@ struct PlayerDrive : test::GameplayDrive {
   }
   void Key(const std::string& key) { Send({{"cmd", "key"}, {"key", key}, {"state", "tap"}}); }
   std::string Layer() { return Player()["layer"].get<std::string>(); }
-  // Puts the player `ahead` units in front of the enemy, at the player's own height.
-  void InFrontOf(const std::string& enemy, float ahead) {
-    const Json e = FindPath("Enemies/" + enemy);
-    const float yaw = glm::radians(e["eulerAngles"][1].get<float>());
-    const glm::vec3 at =
-        glm::vec3(e["position"][0].get<float>(), 1.02f, e["position"][2].get<float>()) +
-        ahead * glm::vec3(std::sin(yaw), 0.0f, std::cos(yaw));
-    Send({{"cmd", "move"}, {"name", "Player"}, {"position", {at.x, at.y, at.z}}});
-  }
   Json Vision(const std::string& enemy) {
     return FindPath("Enemies/" + enemy + "/view")["EnemyFieldOfView"];
   }
