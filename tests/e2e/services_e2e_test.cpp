@@ -1,9 +1,12 @@
-// The home scene's services as a tester meets them through the driver: the banner, the
-// app-open ad after a trip away from the window, and the invite buttons with the share
-// double and the clock shift.
+// The services as a tester meets them through the driver: every ads and analytics call on
+// the road through the menu and the matches, the banner, the app-open ad after a trip away
+// from the window, and the invite buttons with the share double and the clock shift.
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "gameplay_drive.h"
+#include "platform/services/app_info.h"
 
 namespace tov::test {
 namespace {
@@ -97,6 +100,172 @@ TEST_F(HomeServicesDrive, TheHomeShareButtonPaysTheInviteLeftPending) {
   ASSERT_EQ(shares.size(), 2u);
   EXPECT_NE(shares[1]["text"].get<std::string>().find("https://play.google.com/"),
             std::string::npos);
+}
+
+constexpr const char* kStart = "Canvas/startPanel/Content/";
+constexpr int kPanelFrames = 20;  // a panel tween (0.2 s) and a frame to spare
+
+Json Progression(const char* status, const std::string& name) {
+  return {{"kind", "progression"}, {"status", status}, {"name", name}};
+}
+Json Ad(const char* type) { return {{"kind", "ad"}, {"type", type}, {"available", true}}; }
+Json AdCheck(const char* type, bool available) {
+  return {{"kind", "ad_check"}, {"type", type}, {"available", available}};
+}
+
+// The road of a player from the first start of the menu through three matches and back, as
+// a table of moments: what the player does, and every call the game must make into the ads
+// and analytics services meanwhile, in order and with its exact name; nothing else.
+TEST_F(GameplayDrive, EveryAdAndAnalyticsCallComesAtItsMomentWithItsName) {
+  const std::string app =
+      std::string(AppInfo::DisplayName()) + ":" + std::string(AppInfo::Version());
+  auto design = [&](const std::string& suffix) {
+    return Json{{"kind", "design"}, {"name", app + suffix}};
+  };
+  const Json interstitial = Ad("interstitial");
+  const std::vector<Json> homeStarts = {
+      {{"kind", "ad"}, {"type", "initialize"}},
+      {{"kind", "ad"}, {"type", "banner"}, {"position", "bottom"}, {"size", "smart"}},
+      {{"kind", "analytics"}, {"type", "initialize"}}};
+
+  auto clickPath = [&](const std::string& path) { ASSERT_TRUE(Click({{"path", path}})) << path; };
+  auto chooseMode = [&](const char* map, const char* mode) {
+    clickPath(std::string(kStart) + "PlayButton");
+    Step(kPanelFrames);
+    clickPath(std::string("Canvas/mapSelectionPanel/Content/Cards/") + map +
+              "/ModeSelection(true)");
+    Step(kPanelFrames);
+    clickPath(std::string("Canvas/modeSelectionPanel/Content/Modes/") + mode);
+    StepUntil([&] { return Scene() == "Gameplay"; });
+    ASSERT_EQ(Scene(), "Gameplay");
+    Step(kPanelFrames);  // the instructions panel opens
+  };
+  auto start = [&] {
+    ASSERT_TRUE(Click({{"name", "LetsStartTheGame"}}));
+    Step(30);
+  };
+  auto ended = [&] { return Active("gameEndPanel"); };
+  auto watchAd = [&](bool video, bool interstitialToo) {
+    Send({{"cmd", "ads"},
+          {"rewarded_video", video},
+          {"rewarded_interstitial", interstitialToo},
+          {"reward", true}});
+    clickPath(std::string(kStart) + "WatchAdToGetCoins");
+    Step(1);
+  };
+  auto restart = [&] {
+    clickPath("Canvas/gameEndPanel/Content/RestartGame");
+    Step(1);
+    ASSERT_EQ(Scene(), "Gameplay");
+    Step(kPanelFrames);
+  };
+
+  struct Moment {
+    const char* what;
+    std::function<void()> act;
+    std::vector<Json> calls;
+  };
+  const Moment road[] = {
+      {"the home scene starts for the first time",
+       [&] {
+         SceneManager::LoadScene("Home Scene");
+         Step(2);
+       },
+       homeStarts},
+      {"a trip away from the window and back",
+       [&] {
+         app::NotifyAppState(false);
+         app::NotifyAppState(true);
+         Step(1);
+       },
+       {Ad("app_open")}},
+      {"the player-selection panel opens",
+       [&] {
+         clickPath(std::string(kStart) + "OpenPlayerSelectionPanel(true)");
+         Step(kPanelFrames);
+       },
+       {design("Selection: PlayerSelection")}},
+      {"the player-selection panel closes",
+       [&] {
+         clickPath("Canvas/playerSelectionPanel/Content/OpenPlayerSelectionPanel(false)");
+         Step(kPanelFrames);
+       },
+       {}},
+      {"watch an ad: a rewarded video is there",
+       [&] { watchAd(true, true); },
+       {AdCheck("rewarded_video", true), Ad("rewarded_video")}},
+      {"watch an ad: only a rewarded interstitial",
+       [&] { watchAd(false, true); },
+       {AdCheck("rewarded_video", false), AdCheck("rewarded_interstitial", true),
+        Ad("rewarded_interstitial")}},
+      {"watch an ad: neither kind",
+       [&] { watchAd(false, false); },
+       {AdCheck("rewarded_video", false), AdCheck("rewarded_interstitial", false)}},
+      {"the Home card and Seek: the match loads",
+       [&] { chooseMode("Home", "Seek"); },
+       {design("Mode:Seek")}},
+      {"the match starts", start, {Progression("Start", "LevelSeek")}},
+      {"the clock reaches the time goal first",
+       [&] {
+         HidePlayer();
+         for (int chunk = 0; chunk < 20 && !ended(); ++chunk) Step(600);
+         ASSERT_TRUE(Active("loseImage"));
+       },
+       {Progression("Fail", "LevelSeek"), interstitial}},
+      {"play again from the end panel", restart, {design(":Restart:Restart Game")}},
+      {"the match starts again", start, {Progression("Start", "LevelSeek")}},
+      {"the player is caught",
+       [&] {
+         for (int frames = 0; frames < 1200 && !ended(); frames += 10) {
+           InFrontOf("Enemy : 0", 2.0f);
+           Step(10);
+         }
+         ASSERT_TRUE(Active("loseImage"));
+       },
+       {Progression("Fail", "LevelSeek"), interstitial}},
+      {"play again", restart, {design(":Restart:Restart Game")}},
+      {"and start", start, {Progression("Start", "LevelSeek")}},
+      {"home from the pause panel: the home scene is asked for between the two",
+       [&] {
+         ASSERT_TRUE(Click({{"name", "PauseGame(true)"}}));
+         Step(kPanelFrames);
+         clickPath("Canvas/pausePanel/Content/GoToHome");
+       },
+       {Progression("Fail", "LevelSeek"), interstitial}},
+      {"the home scene starts again", [&] { Step(2); }, homeStarts},
+      {"the Mall card and CoinCollection",
+       [&] { chooseMode("Mall", "CoinCollection"); },
+       {design("Mode:CoinCollection")}},
+      {"the match starts", start, {Progression("Start", "LevelCoinCollection")}},
+      {"every coin and diamond the goals ask for is collected",
+       [&] {
+         const std::string goals = Text("infoText");
+         const auto goal = [&](const std::string& label) {
+           return std::stoi(goals.substr(goals.find(label) + label.size()));
+         };
+         const int coins = goal("Collect Coins "), diamonds = goal("Collect Diamonds ");
+         for (int i = 0; i < coins; ++i) Collect("Coin : " + std::to_string(i), "Coin");
+         for (int i = 0; i < diamonds; ++i) Collect("Diamond : " + std::to_string(i), "Diamond");
+         Step(30);
+         ASSERT_TRUE(Active("vicotryImage"));
+       },
+       {Progression("Complete", "LevelCoinCollection"), interstitial}},
+      {"home from the end panel of a won match",
+       [&] {
+         clickPath("Canvas/gameEndPanel/Content/GoToHome");
+         Step(2);
+         ASSERT_EQ(Scene(), "Home Scene");
+       },
+       {Progression("Fail", "LevelCoinCollection"), interstitial, homeStarts[0], homeStarts[1],
+        homeStarts[2]}},
+  };
+  for (const Moment& moment : road) {
+    SCOPED_TRACE(moment.what);
+    const std::size_t before = EventsNext();
+    moment.act();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(ServiceCallsSince(before), moment.calls);
+  }
 }
 
 }  // namespace
