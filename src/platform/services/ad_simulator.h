@@ -56,12 +56,6 @@ struct AdOverlay {
   bool rewarded = false;    // closing now forfeits a reward
 };
 
-struct BannerState {
-  bool visible = false;
-  BannerPosition position = BannerPosition::Bottom;
-  BannerType type = BannerType::Smart;
-};
-
 // Recorded entries (kind "ad" for requests, "ad_check" for availability tests, "ad_result"
 // for outcomes):
 //   {"kind":"ad","type":"initialize"}
@@ -109,7 +103,7 @@ class AdSimulator final : public Ads {
   // The overlay's close button. False when nothing shows or the ad cannot close yet.
   bool Close();
   std::optional<AdOverlay> CurrentOverlay() const;
-  BannerState Banner() const { return banner_; }
+  BannerState Banner() const override { return banner_; }
   int InitializeCount() const { return initializeCount_; }
 
   // From any thread: queues the state for the worker thread, which calls the listeners.

@@ -29,6 +29,13 @@ std::string_view NameOf(AdKind kind);     // "interstitial", "app_open", "reward
 std::string_view NameOf(BannerPosition position);  // "top", "bottom"
 std::string_view NameOf(BannerType type);          // "standard", "smart"
 
+// The banner as it stands: shown or not, where, and how wide.
+struct BannerState {
+  bool visible = false;
+  BannerPosition position = BannerPosition::Bottom;
+  BannerType type = BannerType::Smart;
+};
+
 class Ads {
  public:
   using AppStateListener = std::function<void(AppState)>;
@@ -40,6 +47,9 @@ class Ads {
   virtual void Initialize(std::function<void()> onComplete) = 0;
   virtual void ShowBanner(BannerPosition position, BannerType type) = 0;
   virtual void HideBanner() = 0;
+  // The banner the app has to draw itself (the desktop simulator and the driver's double are
+  // drawn by the services overlay); a service that draws its own reports none.
+  virtual BannerState Banner() const { return {}; }
 
   // Show calls with nothing to show still call back (closed, or rewarded false), so a
   // caller never waits forever. Callbacks may be empty.

@@ -29,7 +29,6 @@ using theme::Place;
 
 constexpr glm::vec4 kAdBackdrop{0.06f, 0.07f, 0.14f, 0.92f};  // an ad hides the game almost fully
 constexpr glm::vec4 kBannerColor{0.17f, 0.18f, 0.28f, 0.96f};
-constexpr float kBannerHeight = 140.0f;
 constexpr float kStandardBannerWidth = 1100.0f;
 
 // The overlay's parts, found again each frame through these references.
@@ -127,7 +126,7 @@ void BuildCard(Overlay& o, Transform* root) {
 }
 
 void Answer(bool share) {
-  if (auto* sheet = dynamic_cast<DesktopShareSheet*>(Services::InstalledShareSheet()))
+  if (auto* sheet = dynamic_cast<DialogShareSheet*>(Services::InstalledShareSheet()))
     sheet->Answer(share);
 }
 
@@ -263,11 +262,12 @@ void SyncShare(Overlay& o, const std::optional<ShareRequest>& request) {
 }
 
 void Tick() {
-  auto* sim = dynamic_cast<AdSimulator*>(Services::InstalledAds());
-  auto* sheet = dynamic_cast<DesktopShareSheet*>(Services::InstalledShareSheet());
+  tov::Ads* ads = Services::InstalledAds();
+  auto* sim = dynamic_cast<AdSimulator*>(ads);
+  auto* sheet = dynamic_cast<DialogShareSheet*>(Services::InstalledShareSheet());
   if (sim) sim->Advance(Time::unscaledDeltaTime);
 
-  const BannerState banner = sim ? sim->Banner() : BannerState{};
+  const BannerState banner = ads ? ads->Banner() : BannerState{};
   const std::optional<AdOverlay> ad = sim ? sim->CurrentOverlay() : std::nullopt;
   const std::optional<ShareRequest> request = sheet ? sheet->Pending() : std::nullopt;
   Overlay& o = TheOverlay();

@@ -25,7 +25,7 @@ void ScriptedAds::Initialize(std::function<void()> onComplete) {
 }
 
 void ScriptedAds::ShowBanner(BannerPosition position, BannerType type) {
-  bannerVisible_ = true;
+  banner_ = BannerState{true, position, type};
   events_.Append({{"kind", "ad"},
                   {"type", "banner"},
                   {"position", std::string(NameOf(position))},
@@ -33,7 +33,7 @@ void ScriptedAds::ShowBanner(BannerPosition position, BannerType type) {
 }
 
 void ScriptedAds::HideBanner() {
-  bannerVisible_ = false;
+  banner_.visible = false;
   events_.Append({{"kind", "ad"}, {"type", "banner_hide"}});
 }
 

@@ -45,7 +45,8 @@ class ScriptedAds final : public Ads {
   // The window layer's report: only a change of state is notified (see WindowAppState).
   bool ReportWindowState(AppState state);
 
-  bool BannerVisible() const { return bannerVisible_; }
+  bool BannerVisible() const { return banner_.visible; }
+  BannerState Banner() const override { return banner_; }
   int InitializeCount() const { return initializeCount_; }
 
  private:
@@ -57,7 +58,7 @@ class ScriptedAds final : public Ads {
   bool rewardedVideo_ = false;
   bool rewardedInterstitial_ = false;
   bool reward_ = false;
-  bool bannerVisible_ = false;
+  BannerState banner_;
   int initializeCount_ = 0;
   AppStateListeners listeners_;
   WindowAppState windowState_;

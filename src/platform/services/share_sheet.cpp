@@ -72,13 +72,12 @@ std::optional<ShareResult> ParseShareResult(std::string_view text) {
   return std::nullopt;
 }
 
-// ---- desktop ----
+// ---- the dialog's queue ----
 
-DesktopShareSheet::DesktopShareSheet(MainThreadExecutor postToMainThread,
-                                     DesktopShareSettings settings)
-    : post_(std::move(postToMainThread)), settings_(std::move(settings)) {}
+DialogShareSheet::DialogShareSheet(MainThreadExecutor postToMainThread, EventLog* events)
+    : post_(std::move(postToMainThread)), events_(events) {}
 
-DesktopShareSheet::~DesktopShareSheet() {
+DialogShareSheet::~DialogShareSheet() {
   while (!pending_.empty()) {
     Entry e = std::move(pending_.front());
     pending_.pop_front();
@@ -86,58 +85,65 @@ DesktopShareSheet::~DesktopShareSheet() {
   }
 }
 
-void DesktopShareSheet::Share(ShareRequest request, ShareCallback onResult) {
-  Record(settings_.events, request);
-  if (!request.targetPackage.empty() && !Installed(settings_.isInstalled, request.targetPackage)) {
-    Debug::Log("share: " + request.targetPackage + " is not installed; nothing is shared");
-    Report(std::move(onResult), ShareResult::NotShared);
-    return;
-  }
-  pending_.push_back(Entry{std::move(request), std::move(onResult)});
-}
-
-bool DesktopShareSheet::IsPackageInstalled(std::string_view packageName) {
-  return Installed(settings_.isInstalled, packageName);
-}
-
-std::optional<ShareRequest> DesktopShareSheet::Pending() const {
+std::optional<ShareRequest> DialogShareSheet::Pending() const {
   if (pending_.empty()) return std::nullopt;
   return pending_.front().request;
 }
 
-std::string DesktopShareSheet::PicturesFolder() const {
-  return settings_.picturesDir.empty() ? PicturesDir() : settings_.picturesDir;
-}
-
-bool DesktopShareSheet::Answer(bool share) {
+bool DialogShareSheet::Answer(bool share) {
   if (pending_.empty()) {
     Debug::Log("share: an answer came with no share pending");
     return false;
   }
   Entry e = std::move(pending_.front());
   pending_.pop_front();
-  if (!share) {
-    Report(std::move(e.onResult), ShareResult::NotShared);
-    return true;
+  Report(std::move(e.onResult), share ? Deliver(e.request) : ShareResult::NotShared);
+  return true;
+}
+
+void DialogShareSheet::Ask(ShareRequest request, ShareCallback onResult) {
+  pending_.push_back(Entry{std::move(request), std::move(onResult)});
+}
+
+void DialogShareSheet::Report(ShareCallback onResult, ShareResult result) {
+  RecordResult(events_, result);
+  if (onResult) post_([cb = std::move(onResult), result] { cb(result); });
+}
+
+// ---- desktop ----
+
+DesktopShareSheet::DesktopShareSheet(MainThreadExecutor postToMainThread,
+                                     DesktopShareSettings settings)
+    : DialogShareSheet(std::move(postToMainThread), settings.events),
+      settings_(std::move(settings)) {}
+
+void DesktopShareSheet::Share(ShareRequest request, ShareCallback onResult) {
+  Record(events(), request);
+  if (!request.targetPackage.empty() && !Installed(settings_.isInstalled, request.targetPackage)) {
+    Debug::Log("share: " + request.targetPackage + " is not installed; nothing is shared");
+    Report(std::move(onResult), ShareResult::NotShared);
+    return;
   }
-  const ShareRequest& r = e.request;
-  if (!r.filePath.empty() && !CopyPicture(r.filePath)) {
-    Report(std::move(e.onResult), ShareResult::NotShared);
-    return true;
-  }
+  Ask(std::move(request), std::move(onResult));
+}
+
+bool DesktopShareSheet::IsPackageInstalled(std::string_view packageName) {
+  return Installed(settings_.isInstalled, packageName);
+}
+
+std::string DesktopShareSheet::PicturesFolder() const {
+  return settings_.picturesDir.empty() ? PicturesDir() : settings_.picturesDir;
+}
+
+ShareResult DesktopShareSheet::Deliver(const ShareRequest& r) {
+  if (!r.filePath.empty() && !CopyPicture(r.filePath)) return ShareResult::NotShared;
   if (!r.text.empty()) {
     if (settings_.setClipboard)
       settings_.setClipboard(r.text);
     else
       Debug::Log("share: no clipboard; the text was not copied");
   }
-  Report(std::move(e.onResult), ShareResult::Shared);
-  return true;
-}
-
-void DesktopShareSheet::Report(ShareCallback onResult, ShareResult result) {
-  RecordResult(settings_.events, result);
-  if (onResult) post_([cb = std::move(onResult), result] { cb(result); });
+  return ShareResult::Shared;
 }
 
 bool DesktopShareSheet::CopyPicture(const std::string& from) {
@@ -183,18 +189,19 @@ bool DesktopShareSheet::CopyPicture(const std::string& from) {
 
 ScriptedShareSheet::ScriptedShareSheet(MainThreadExecutor postToMainThread, EventLog* events,
                                        PackageTest isInstalled)
-    : post_(std::move(postToMainThread)), events_(events), isInstalled_(std::move(isInstalled)) {}
+    : DialogShareSheet(std::move(postToMainThread), events), isInstalled_(std::move(isInstalled)) {}
 
 void ScriptedShareSheet::Share(ShareRequest request, ShareCallback onResult) {
-  Record(events_, request);
-  ShareResult result = result_;
+  Record(events(), request);
+  requests_.push_back(request);
   if (!request.targetPackage.empty() && !Installed(isInstalled_, request.targetPackage)) {
     Debug::Log("share: " + request.targetPackage + " is not installed; nothing is shared");
-    result = ShareResult::NotShared;
+    Report(std::move(onResult), ShareResult::NotShared);
+  } else if (askPlayer_) {
+    Ask(std::move(request), std::move(onResult));
+  } else {
+    Report(std::move(onResult), result_);
   }
-  requests_.push_back(std::move(request));
-  RecordResult(events_, result);
-  if (onResult) post_([cb = std::move(onResult), result] { cb(result); });
 }
 
 bool ScriptedShareSheet::IsPackageInstalled(std::string_view packageName) {

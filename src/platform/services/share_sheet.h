@@ -46,6 +46,43 @@ class ShareSheet {
 //   {"kind":"share","file":F,"subject":S,"text":T,"target":P}   at the request
 //   {"kind":"share_result","result":"shared"|"not_shared"|"unknown"}   at the answer
 
+// A share sheet whose requests wait for the player's answer in the in-game dialog (the
+// services overlay shows Pending() and calls Answer()). Requests made while one is pending
+// queue behind it; requests still pending when the sheet goes away report Unknown.
+class DialogShareSheet : public ShareSheet {
+ public:
+  ~DialogShareSheet() override;
+  DialogShareSheet(const DialogShareSheet&) = delete;
+  DialogShareSheet& operator=(const DialogShareSheet&) = delete;
+
+  // The request the dialog should show, oldest first.
+  std::optional<ShareRequest> Pending() const;
+  std::size_t PendingCount() const { return pending_.size(); }
+  // The dialog's Share (true) or Cancel (false) for the oldest pending request. False when
+  // nothing is pending.
+  bool Answer(bool share);
+
+ protected:
+  DialogShareSheet(MainThreadExecutor postToMainThread, EventLog* events);
+  // Queues the request for the dialog.
+  void Ask(ShareRequest request, ShareCallback onResult);
+  // Records the result and runs the callback through the executor, never inside the caller.
+  void Report(ShareCallback onResult, ShareResult result);
+  EventLog* events() const { return events_; }
+
+ private:
+  // What the player's Share does with the request: Shared, or NotShared when that failed.
+  virtual ShareResult Deliver(const ShareRequest& request) = 0;
+
+  struct Entry {
+    ShareRequest request;
+    ShareCallback onResult;
+  };
+  MainThreadExecutor post_;
+  EventLog* events_;
+  std::deque<Entry> pending_;
+};
+
 struct DesktopShareSettings {
   // Where shared pictures are copied; "" resolves the user's pictures folder (PicturesDir).
   std::string picturesDir;
@@ -56,64 +93,55 @@ struct DesktopShareSettings {
   EventLog* events = nullptr;
 };
 
-// The desktop share sheet: each request waits for the in-game dialog, which shows
-// Pending() and calls Answer(). Share copies the picture into the pictures folder under a
-// name that replaces nothing, puts the text on the clipboard and reports Shared; Cancel
-// reports NotShared. Requests made while one is pending queue behind it.
-class DesktopShareSheet final : public ShareSheet {
+// The desktop share sheet: each request waits for the in-game dialog. Share copies the
+// picture into the pictures folder under a name that replaces nothing, puts the text on the
+// clipboard and reports Shared; Cancel reports NotShared.
+class DesktopShareSheet final : public DialogShareSheet {
  public:
   DesktopShareSheet(MainThreadExecutor postToMainThread, DesktopShareSettings settings);
-  // Requests still pending report Unknown (the dialog went away unanswered).
-  ~DesktopShareSheet() override;
-  DesktopShareSheet(const DesktopShareSheet&) = delete;
-  DesktopShareSheet& operator=(const DesktopShareSheet&) = delete;
 
   void Share(ShareRequest request, ShareCallback onResult) override;
   bool IsPackageInstalled(std::string_view packageName) override;
 
-  // The request the dialog should show, oldest first.
-  std::optional<ShareRequest> Pending() const;
-  std::size_t PendingCount() const { return pending_.size(); }
-  // The dialog's Share (true) or Cancel (false) for the oldest pending request. False when
-  // nothing is pending.
-  bool Answer(bool share);
   // Where the last successful Share copied its picture; "" before any.
   const std::string& LastCopiedPicture() const { return lastCopied_; }
   std::string PicturesFolder() const;
 
  private:
-  struct Entry {
-    ShareRequest request;
-    ShareCallback onResult;
-  };
-  void Report(ShareCallback onResult, ShareResult result);
+  ShareResult Deliver(const ShareRequest& request) override;
   bool CopyPicture(const std::string& from);
 
-  MainThreadExecutor post_;
   DesktopShareSettings settings_;
-  std::deque<Entry> pending_;
   std::string lastCopied_;
 };
 
 // The share sheet double for the automation driver and game tests: answers every share
-// with the result last set (NotShared until set), through the executor.
-class ScriptedShareSheet final : public ShareSheet {
+// with the result last set (NotShared until set), through the executor; or, once told to
+// ask the player, leaves each share to the in-game dialog, whose Share reports Shared
+// without copying anything out.
+class ScriptedShareSheet final : public DialogShareSheet {
  public:
   ScriptedShareSheet(MainThreadExecutor postToMainThread, EventLog* events = nullptr,
                      PackageTest isInstalled = {});
 
-  void SetResult(ShareResult result) { result_ = result; }
+  void SetResult(ShareResult result) {
+    result_ = result;
+    askPlayer_ = false;
+  }
+  void AskThePlayer() { askPlayer_ = true; }
   ShareResult Result() const { return result_; }
+  bool AsksThePlayer() const { return askPlayer_; }
   void Share(ShareRequest request, ShareCallback onResult) override;
   bool IsPackageInstalled(std::string_view packageName) override;
   // Every request received, in order.
   const std::vector<ShareRequest>& Requests() const { return requests_; }
 
  private:
-  MainThreadExecutor post_;
-  EventLog* events_;
+  ShareResult Deliver(const ShareRequest&) override { return ShareResult::Shared; }
+
   PackageTest isInstalled_;
   ShareResult result_ = ShareResult::NotShared;
+  bool askPlayer_ = false;
   std::vector<ShareRequest> requests_;
 };
 
