@@ -19,6 +19,7 @@
 #include "platform/core/engine.h"
 #include "platform/render/components.h"
 #include "platform/services/daily_rewards.h"
+#include "platform/services/overlays.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas_group.h"
@@ -98,7 +99,8 @@ void BuildStartPanel(Transform* root, HomeScene* home) {
   home->inputField = name;
   templates::CreateWallet(content, Place::At({1.0f, 0.0f}, {-40, 30}, {330, 152}));
 
-  // The main actions on the right, the smaller ones in a row along the bottom.
+  // The main actions on the right, the smaller ones in a row along the bottom, above the
+  // ads banner that the menu's ad manager puts up.
   const float right = -60;
   HomeButton(
       content, "PlayButton", "Play", Place::At({1.0f, 0.5f}, {right, -100}, {460, 150}), home,
@@ -125,9 +127,10 @@ void BuildStartPanel(Transform* root, HomeScene* home) {
       {"likeUs", "Like", [](HomeScene& h) { h.likeUs(); }},
       {"rateUs", "Rate", [](HomeScene& h) { h.rateUs(); }},
   };
+  const float above = -(services::kBannerHeight + 30);
   float x = 40;
   for (const Small& s : row) {
-    HomeButton(content, s.name, s.label, Place::At({0.0f, 1.0f}, {x, -40}, {200, 100}), home,
+    HomeButton(content, s.name, s.label, Place::At({0.0f, 1.0f}, {x, above}, {200, 100}), home,
                s.action, theme::kAccent);
     x += 220;
   }
@@ -284,7 +287,8 @@ constexpr int kSegments = 8;
 constexpr int kPrizes[kSegments] = {10, 100, 25, 50, 200, 20, 75, 40};
 
 void BuildWheel(Transform* root, Transform* startContent) {
-  GameObject* panel = theme::MakePanel(root, "wheelPanel", {1000, 960});
+  // Short enough to stay clear of the ads banner at the bottom of the screen.
+  GameObject* panel = theme::MakePanel(root, "wheelPanel", {1000, 880});
   Transform* content = theme::ContentOf(panel);
   Title(content, "Prize Wheel", 800);
 
@@ -292,8 +296,8 @@ void BuildWheel(Transform* root, Transform* startContent) {
                                theme::kDanger,  theme::kSuccess, {0.55f, 0.45f, 0.85f, 1.0f}};
   std::vector<glm::vec4> faces;
   for (int i = 0; i < kSegments; ++i) faces.push_back(colours[i % 6]);
-  ui::Image* wheel = theme::MakeImage(content, "wheel", Place::Center({600, 600}, {0, -20}),
-                                      glm::vec4(1.0f), 0.0f);
+  ui::Image* wheel =
+      theme::MakeImage(content, "wheel", Place::Center({560, 560}), glm::vec4(1.0f), 0.0f);
   wheel->sprite = home::WheelFace(faces, 360);  // drawn larger: a third of the pixels to make
   wheel->raycastTarget = false;
 

@@ -13,6 +13,7 @@
 #include "platform/physics/collider.h"
 #include "platform/render/components.h"
 #include "platform/render/particle_burst.h"
+#include "platform/services/overlays.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/joystick.h"
@@ -186,23 +187,25 @@ PlayerMovement* BuildPlayer(glm::vec3 feet, float yaw) {
 }
 
 void BuildControls(Transform* hud, PlayerMovement& player) {
+  // The sticks and buttons rest above the ads banner, which stays up over the match.
+  const float bottom = -services::kBannerHeight;
   // The movement stick floats: it comes to where the thumb lands on the left of the screen.
   Place area;
   area.anchorMin = {0.0f, 0.3f};
   area.anchorMax = {0.5f, 1.0f};
   area.size = {0.0f, 0.0f};
   theme::MakeFloatingJoystick(hud, std::string(ui::Joystick::kPrimaryName), area,
-                              Place::At({0.0f, 1.0f}, {90, -80}, {300, 300}));
+                              Place::At({0.0f, 1.0f}, {90, bottom - 20}, {300, 300}));
   theme::MakeJoystick(hud, std::string(ui::Joystick::kCameraName),
-                      Place::At({1.0f, 1.0f}, {-70, -70}, {280, 280}));
+                      Place::At({1.0f, 1.0f}, {-70, bottom - 20}, {280, 280}));
 
   BindTo(RoundButton(hud, "JumpButtonClick", "Jump", "Space",
-                     Place::At({1.0f, 1.0f}, {-400, -110}, {190, 190}), theme::kPrimary),
+                     Place::At({1.0f, 1.0f}, {-400, bottom - 60}, {190, 190}), theme::kPrimary),
          &player, &PlayerMovement::JumpButtonClick);
   auto* shifter = player.GetComponent<ShapeShiftManager>();
   ui::Button* shape =
       RoundButton(hud, "shiftButton", "Shape", "E",
-                  Place::At({1.0f, 1.0f}, {-115, -450}, {190, 190}), theme::kAccent);
+                  Place::At({1.0f, 1.0f}, {-115, bottom - 400}, {190, 190}), theme::kAccent);
   BindTo(shape, shifter, &ShapeShiftManager::ShapeShiftButtonClick);
   shape->gameObject()->SetActive(false);  // until a prop is found
   shifter->shiftButton = shape->gameObject();
