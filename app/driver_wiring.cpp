@@ -15,6 +15,7 @@
 #include "platform/navigation/nav_mesh_agent.h"
 #include "platform/prefs/prefs.h"
 #include "platform/render/components.h"
+#include "platform/services/overlays.h"
 #include "platform/services/service_sets.h"
 #include "platform/services/services.h"
 #include "platform/services/startup.h"
@@ -158,9 +159,14 @@ Json ShareCommand(const Json& request) {
   auto* sheet = dynamic_cast<ScriptedShareSheet*>(Services::InstalledShareSheet());
   if (!sheet) return Fail("the share sheet is not the driver's double");
   std::optional<ShareResult> result;
+  bool ask = false;
   if (const auto it = request.find("result"); it != request.end()) {
-    if (it->is_string()) result = ParseShareResult(it->get<std::string>());
-    if (!result) return Fail("\"result\" is \"shared\", \"not_shared\" or \"unknown\"");
+    if (it->is_string()) {
+      ask = it->get<std::string>() == "ask";
+      result = ParseShareResult(it->get<std::string>());
+    }
+    if (!result && !ask)
+      return Fail("\"result\" is \"shared\", \"not_shared\", \"unknown\" or \"ask\"");
   }
   std::optional<std::vector<std::string>> installed;
   if (const auto it = request.find("installed"); it != request.end()) {
@@ -177,6 +183,7 @@ Json ShareCommand(const Json& request) {
     bridge->SetInstalled(std::move(*installed));
   }
   if (result) sheet->SetResult(*result);
+  if (ask) sheet->AskThePlayer();
   return Json{{"ok", true}};
 }
 
@@ -193,10 +200,12 @@ Json EventsCommand(const Json& request) {
   return Json{{"ok", true}, {"events", std::move(events)}, {"next", next}};
 }
 
-// The driver's doubles for ads and the share sheet, and the commands that steer them and
-// read the event log. Fields left out of "ads" and "share" keep their last value.
+// The driver's doubles for ads and the share sheet, drawn over the game as a player sees
+// them, and the commands that steer them and read the event log. Fields left out of "ads"
+// and "share" keep their last value.
 ScriptedServices WireServices() {
   ScriptedServices scripted = InstallScriptedServices(MainThread::Post);
+  services::InstallOverlays();
   Driver::RegisterCommand("ads", AdsCommand);
   Driver::RegisterCommand("share", ShareCommand);
   Driver::RegisterCommand("events", EventsCommand);

@@ -7,6 +7,10 @@
 
 #include "gameplay_drive.h"
 #include "platform/services/app_info.h"
+#include "platform/services/overlays.h"
+#include "platform/ui/button.h"
+#include "platform/ui/joystick.h"
+#include "platform/ui/rect_transform.h"
 
 namespace tov::test {
 namespace {
@@ -100,6 +104,80 @@ TEST_F(HomeServicesDrive, TheHomeShareButtonPaysTheInviteLeftPending) {
   ASSERT_EQ(shares.size(), 2u);
   EXPECT_NE(shares[1]["text"].get<std::string>().find("https://play.google.com/"),
             std::string::npos);
+}
+
+// The ads banner a player sees over every screen once the menu has put it up: no button and
+// no stick of the menu or of a match lies under it, where pointers do not reach the game.
+TEST_F(HomeServicesDrive, TheBannerCoversNoButtonOrStickOfTheMenuOrTheMatch) {
+  auto rectOf = [](GameObject* go) { return go->GetComponent<ui::RectTransform>()->ScreenRect(); };
+  auto overlaps = [](const PixelRect& a, const PixelRect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+  };
+  auto checkScene = [&](const std::string& scene) {
+    SCOPED_TRACE(scene);
+    ASSERT_EQ(Scene(), scene);
+    GameObject* banner = FindAnyObject("AdBanner");
+    ASSERT_NE(banner, nullptr);
+    ASSERT_TRUE(banner->activeInHierarchy());
+    const PixelRect strip = rectOf(banner);
+    EXPECT_FLOAT_EQ(strip.y + strip.h, 1080.0f) << "at the bottom edge";
+    EXPECT_FLOAT_EQ(strip.w, 1920.0f);
+    int controls = 0;
+    for (GameObject* go : World::Get().HierarchyOrder()) {
+      if (go->transform()->root()->gameObject()->name == services::kOverlayRootName) continue;
+      GameObject* shown = go;  // a floating stick is drawn by its disc, not its whole zone
+      if (auto* stick = go->GetComponent<ui::Joystick>()) {
+        if (stick->floating && stick->background) shown = stick->background->gameObject();
+      } else if (!go->GetComponent<ui::Button>()) {
+        continue;
+      }
+      ++controls;
+      EXPECT_FALSE(overlaps(rectOf(shown), strip)) << PathOf(go);
+    }
+    EXPECT_GT(controls, 10);
+  };
+  checkScene("Home Scene");
+  SceneManager::LoadScene("Gameplay");
+  Step(2);
+  checkScene("Gameplay");
+}
+
+// Told to ask the player, the driver's share sheet leaves the share to the dialog over the
+// menu: it shows the subject and the text and blocks the menu; Cancel pays nothing, Share
+// pays the invite left pending.
+TEST_F(HomeServicesDrive, AShareLeftToThePlayerWaitsInTheDialogForTheAnswer) {
+  Send({{"cmd", "share"}, {"result", "not_shared"}});
+  ASSERT_TRUE(Click({{"name", "InviteFriends"}}));
+  Step(3);
+  ASSERT_TRUE(Interactable("InviteFriends"));
+  const int coins = Find("CurrencyManager")["CurrencyManager"]["Coins"].get<int>();
+
+  Send({{"cmd", "share"}, {"result", "ask"}});
+  for (const char* answer : {"ShareCancel", "ShareConfirm"}) {
+    SCOPED_TRACE(answer);
+    const std::size_t before = EventsNext();
+    ASSERT_TRUE(Click({{"name", "ShareUs"}}));
+    Step(10);
+    ASSERT_TRUE(Active("ShareDialog"));
+    const std::string text = Text("ShareText");
+    EXPECT_EQ(text.rfind("Tovrane\n\nExplore and release your Inner artist as did I\n", 0), 0u)
+        << text;
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_TRUE(Find("SharePicture")["active"].get<bool>());
+    EXPECT_FALSE(Click({{"name", "ShareUs"}})) << "the dialog blocks the menu beneath";
+    ASSERT_TRUE(Click({{"name", answer}}));
+    Step(2);
+    EXPECT_FALSE(Active("ShareDialog"));
+    const bool cancelled = answer == std::string("ShareCancel");
+    std::vector<std::string> results;
+    const Json since = Send({{"cmd", "events"}, {"since", before}});
+    for (const Json& e : since["events"])
+      if (e["kind"] == "share_result") results.push_back(e["result"]);
+    EXPECT_EQ(results, (std::vector<std::string>{cancelled ? "not_shared" : "shared"}));
+    EXPECT_EQ(Interactable("InviteFriends"), cancelled) << "the invite is paid only by a share";
+  }
+  Step(40);  // the wallet counts the payment up
+  EXPECT_EQ(Find("CurrencyManager")["CurrencyManager"]["Coins"].get<int>(), coins + 20);
 }
 
 constexpr const char* kStart = "Canvas/startPanel/Content/";
