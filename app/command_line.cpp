@@ -26,6 +26,7 @@ const char* Usage() {
          "               [--difficulty Easy|Medium|Hard] [--frames N] [--validate-map FILE]\n"
          "               [--analytics-report] [--demo-scene NAME] [--fps-cap 60|30]\n"
          "               [--autopilot N [--windowed [--shots DIR]] [--progress-every N]]\n"
+         "               [--frame-stats]\n"
          "  --headless        no window and no sound device\n"
          "  --drive           read driver commands (JSON lines) on stdin, reply on stdout\n"
          "  --seed N          seed the random generator\n"
@@ -40,7 +41,9 @@ const char* Usage() {
          "                    print the balance report\n"
          "  --progress-every N  the autopilot's resident memory and handler lists every N\n"
          "                    matches (soaks)\n"
-         "  --shots DIR       the windowed autopilot's screenshots of its first matches\n";
+         "  --shots DIR       the windowed autopilot's screenshots of its first matches\n"
+         "  --frame-stats     in a window: run uncapped and print the frame-time median, p99\n"
+         "                    and peak resident memory at the end\n";
 }
 
 std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string* error) {
@@ -134,6 +137,8 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
     } else if (a == "--shots") {
       if (!(v = need(i, a))) return std::nullopt;
       o.shotsDir = *v;
+    } else if (a == "--frame-stats") {
+      o.frameStats = true;
     } else if (a == "--demo-scene") {
       if (!(v = need(i, a))) return std::nullopt;
       o.demoScene = *v;

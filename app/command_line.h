@@ -25,6 +25,9 @@ struct Options {
   bool windowed = false;  // the autopilot in a window
   int progressEvery = 0;  // the autopilot's memory and handler line every N matches
   std::string shotsDir;   // the windowed autopilot's screenshots of its first matches
+  // Windowed: no fps cap, and at the end a line with the frame-time median and p99 and the
+  // peak resident memory (bench/window_frame.sh reads it).
+  bool frameStats = false;
 };
 
 // Parses argv; on a bad argument returns nullopt and sets `error`.

@@ -1,9 +1,12 @@
 #include "windowed.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <thread>
+#include <vector>
 
 #include "command_reader.h"
 #include "driver_wiring.h"
@@ -63,6 +66,39 @@ struct InputRouter {
   }
 };
 
+// Frame times of an uncapped run: the world's step (which draws) and the present, apart.
+struct FrameStats {
+  std::vector<double> step, swap, frame;  // milliseconds
+
+  static double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0.0;
+    const auto k = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
+    return v[k];
+  }
+
+  // VmHWM: the most the process ever had resident, GL driver included.
+  static double PeakResidentMb() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0.0;
+    char line[256];
+    long kb = 0;
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+    std::fclose(f);
+    return static_cast<double>(kb) / 1024.0;
+  }
+
+  void Print() const {
+    std::printf(
+        "frame-stats: %zu frames; frame median %.2f ms, p99 %.2f ms; step median %.2f ms, "
+        "swap median %.2f ms; peak resident %.1f MB\n",
+        frame.size(), Percentile(frame, 0.5), Percentile(frame, 0.99), Percentile(step, 0.5),
+        Percentile(swap, 0.5), PeakResidentMb());
+    std::fflush(stdout);
+  }
+};
+
 }  // namespace
 
 bool RunWindowed(const Options& options, std::string* error,
@@ -78,7 +114,8 @@ bool RunWindowed(const Options& options, std::string* error,
     if (error) *error = "SDL found no display, only its '" + driver + "' video driver";
     return false;
   }
-  window->SetFpsCap(options.drive ? 0 : options.fpsCap);  // driven frames run flat out
+  // Driven frames, and frames being timed, run flat out.
+  window->SetFpsCap(options.drive || options.frameStats ? 0 : options.fpsCap);
   auto r3d = Renderer3D::Create(error);
   auto r2d = r3d ? Renderer2D::Create(error) : nullptr;
   if (!r3d || !r2d) return false;
@@ -118,6 +155,10 @@ bool RunWindowed(const Options& options, std::string* error,
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     long frames = 0;
+    FrameStats stats;
+    const auto ms = [](Clock::duration d) {
+      return std::chrono::duration<double, std::milli>(d).count();
+    };
     while (!input.quit && (options.frames < 0 || frames < options.frames)) {
       input.Pump();
       if (beforeFrame && !beforeFrame()) break;
@@ -125,9 +166,17 @@ bool RunWindowed(const Options& options, std::string* error,
       double dt = std::chrono::duration<double>(now - last).count();
       last = now;
       world.Step(dt);
+      const auto stepped = Clock::now();
       window->Swap();
+      if (options.frameStats) {
+        const auto shown = Clock::now();
+        stats.step.push_back(ms(stepped - now));
+        stats.swap.push_back(ms(shown - stepped));
+        stats.frame.push_back(ms(shown - now));
+      }
       ++frames;
     }
+    if (options.frameStats) stats.Print();
   }
   World::Reset();
   Graphics::Detach();

@@ -79,10 +79,12 @@ TEST(CommandLineTest, TheAutopilotNeedsNoMapAndStaysHeadlessUnlessWindowed) {
   EXPECT_EQ(o->mode, "Seek");
   EXPECT_TRUE(o->map.empty());
   EXPECT_FALSE(o->windowed);
-  o = Parse({"--autopilot", "1", "--windowed", "--shots", "/tmp/s"}, &error);
+  EXPECT_FALSE(o->frameStats);
+  o = Parse({"--autopilot", "1", "--windowed", "--shots", "/tmp/s", "--frame-stats"}, &error);
   ASSERT_TRUE(o) << error;
   EXPECT_TRUE(o->windowed);
   EXPECT_EQ(o->shotsDir, "/tmp/s");
+  EXPECT_TRUE(o->frameStats);
 }
 
 }  // namespace
