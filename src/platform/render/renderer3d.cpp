@@ -40,16 +40,18 @@ void main() {
 }
 )";
 
-const char* kMeshFragment = R"(#version 300 es
-precision highp float;
+// Built twice, with TEXTURED 0 and 1: a software rasteriser runs both sides of a uniform
+// branch for every pixel, so an untextured surface would still pay for the texture fetch.
+const char* kMeshFragment = R"(precision highp float;
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
 in vec2 vUv;
 uniform vec4 uColor;
 uniform bool uUnlit;
-uniform bool uTextured;
+#if TEXTURED
 uniform sampler2D uTexture;
+#endif
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
@@ -59,7 +61,9 @@ uniform vec2 uFogRange;
 out vec4 fragColor;
 void main() {
   vec4 base = uColor * vColor;
-  if (uTextured) base *= texture(uTexture, vec2(vUv.x, 1.0 - vUv.y));
+#if TEXTURED
+  base *= texture(uTexture, vec2(vUv.x, 1.0 - vUv.y));
+#endif
   vec3 rgb = base.rgb;
   if (!uUnlit) {
     float lambert = max(dot(normalize(vNormal), -uLightDir), 0.0);
@@ -78,7 +82,7 @@ out float vHeight;
 void main() {
   vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
   vHeight = p.y * 0.5 + 0.5;
-  gl_Position = vec4(p, 0.0, 1.0);
+  gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: only where nothing else was drawn
 }
 )";
 
@@ -146,8 +150,13 @@ struct GpuMesh {
 };
 
 struct Uniforms {
-  GLint model, viewProj, normalMatrix, color, unlit, textured, texture, lightDir, lightColor,
-      ambient, cameraPos, fogColor, fogRange;
+  GLint model, viewProj, normalMatrix, color, unlit, texture, lightDir, lightColor, ambient,
+      cameraPos, fogColor, fogRange;
+};
+
+struct MeshProgram {
+  GLuint id = 0;
+  Uniforms u{};
 };
 
 constexpr std::uint64_t kMaxIdleFrames = 300;
@@ -155,8 +164,10 @@ constexpr std::uint64_t kMaxIdleFrames = 300;
 }  // namespace
 
 struct Renderer3D::Impl {
-  GLuint meshProgram = 0, skyProgram = 0, shadowProgram = 0;
-  Uniforms u{};
+  // [0] plain, [1] textured.
+  MeshProgram meshPrograms[2];
+  const MeshProgram* current = nullptr;  // in use while meshes are drawn
+  GLuint skyProgram = 0, shadowProgram = 0;
   GLint skyTop = -1, skyBottom = -1;
   GLint shadowViewProj = -1, shadowCameraPos = -1, shadowFogRange = -1;
   GLuint emptyVao = 0;
@@ -184,7 +195,7 @@ struct Renderer3D::Impl {
     glDeleteVertexArrays(1, &shadowVao);
     glDeleteBuffers(1, &shadowVbo);
     glDeleteBuffers(1, &shadowIbo);
-    glDeleteProgram(meshProgram);
+    for (MeshProgram& p : meshPrograms) glDeleteProgram(p.id);
     glDeleteProgram(skyProgram);
     glDeleteProgram(shadowProgram);
   }
@@ -289,6 +300,12 @@ struct Renderer3D::Impl {
     // Our view mirrors z, so front faces reach the rasteriser clockwise; a mirroring model
     // matrix turns them back.
     glFrontFace(det > 0 ? GL_CW : GL_CCW);
+    const MeshProgram& program = meshPrograms[material.texture ? 1 : 0];
+    if (current != &program) {
+      glUseProgram(program.id);
+      current = &program;
+    }
+    const Uniforms& u = program.u;
     const glm::mat3 normalMatrix = glm::transpose(glm::inverse(linear));
     glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(item.model));
     glUniformMatrix3fv(u.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
@@ -297,9 +314,6 @@ struct Renderer3D::Impl {
     if (material.texture) {
       glActiveTexture(GL_TEXTURE0);
       glBindTexture(GL_TEXTURE_2D, textures.Get(*material.texture, frame));
-      glUniform1i(u.textured, 1);
-    } else {
-      glUniform1i(u.textured, 0);
     }
     glBindVertexArray(gpu->vao);
     glDrawElements(GL_TRIANGLES, gpu->indexCount, GL_UNSIGNED_INT, nullptr);
@@ -351,22 +365,26 @@ std::unique_ptr<Renderer3D> Renderer3D::Create(std::string* error) {
   std::unique_ptr<Renderer3D> r(new Renderer3D());
   Impl& m = *r->impl_;
   std::string why;
-  m.meshProgram = detail::BuildProgram(kMeshVertex, kMeshFragment, &why);
-  if (m.meshProgram) m.skyProgram = detail::BuildProgram(kSkyVertex, kSkyFragment, &why);
+  for (int textured = 0; textured < 2 && why.empty(); ++textured) {
+    const std::string fragment = std::string("#version 300 es\n#define TEXTURED ") +
+                                 (textured ? "1" : "0") + "\n" + kMeshFragment;
+    MeshProgram& program = m.meshPrograms[textured];
+    program.id = detail::BuildProgram(kMeshVertex, fragment.c_str(), &why);
+    const GLuint p = program.id;
+    program.u = {glGetUniformLocation(p, "uModel"),        glGetUniformLocation(p, "uViewProj"),
+                 glGetUniformLocation(p, "uNormalMatrix"), glGetUniformLocation(p, "uColor"),
+                 glGetUniformLocation(p, "uUnlit"),        glGetUniformLocation(p, "uTexture"),
+                 glGetUniformLocation(p, "uLightDir"),     glGetUniformLocation(p, "uLightColor"),
+                 glGetUniformLocation(p, "uAmbient"),      glGetUniformLocation(p, "uCameraPos"),
+                 glGetUniformLocation(p, "uFogColor"),     glGetUniformLocation(p, "uFogRange")};
+  }
+  if (m.meshPrograms[1].id) m.skyProgram = detail::BuildProgram(kSkyVertex, kSkyFragment, &why);
   if (m.skyProgram) m.shadowProgram = detail::BuildProgram(kShadowVertex, kShadowFragment, &why);
   if (!m.shadowProgram) {
     Debug::Log("Renderer3D: " + why);
     if (error) *error = why;
     return nullptr;
   }
-  const GLuint p = m.meshProgram;
-  m.u = {glGetUniformLocation(p, "uModel"),        glGetUniformLocation(p, "uViewProj"),
-         glGetUniformLocation(p, "uNormalMatrix"), glGetUniformLocation(p, "uColor"),
-         glGetUniformLocation(p, "uUnlit"),        glGetUniformLocation(p, "uTextured"),
-         glGetUniformLocation(p, "uTexture"),      glGetUniformLocation(p, "uLightDir"),
-         glGetUniformLocation(p, "uLightColor"),   glGetUniformLocation(p, "uAmbient"),
-         glGetUniformLocation(p, "uCameraPos"),    glGetUniformLocation(p, "uFogColor"),
-         glGetUniformLocation(p, "uFogRange")};
   m.skyTop = glGetUniformLocation(m.skyProgram, "uTop");
   m.skyBottom = glGetUniformLocation(m.skyProgram, "uBottom");
   m.shadowViewProj = glGetUniformLocation(m.shadowProgram, "uViewProj");
@@ -415,17 +433,7 @@ void Renderer3D::EndFrame(const CameraData& camera, const LightData& light, cons
   glClearDepthf(1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-  // Sky.
-  glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
-  glDisable(GL_CULL_FACE);
-  glUseProgram(m.skyProgram);
-  glUniform3fv(m.skyTop, 1, glm::value_ptr(m.skyTopColor));
-  glUniform3fv(m.skyBottom, 1, glm::value_ptr(m.skyBottomColor));
-  glBindVertexArray(m.emptyVao);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  ++m.stats.drawCalls;
-
   // Sort: opaque front to back (less overdraw), blended back to front; queue first.
   m.opaqueOrder.clear();
   m.blendedOrder.clear();
@@ -458,21 +466,35 @@ void Renderer3D::EndFrame(const CameraData& camera, const LightData& light, cons
   const glm::mat4 viewProj = camera.proj * camera.view;
   const glm::vec3 lightDir =
       glm::length(light.direction) > 1e-6f ? glm::normalize(light.direction) : glm::vec3(0, -1, 0);
-  glUseProgram(m.meshProgram);
-  glUniformMatrix4fv(m.u.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-  glUniform3fv(m.u.lightDir, 1, glm::value_ptr(lightDir));
-  glUniform3fv(m.u.lightColor, 1, glm::value_ptr(light.color));
-  glUniform3fv(m.u.ambient, 1, glm::value_ptr(light.ambient));
-  glUniform3fv(m.u.cameraPos, 1, glm::value_ptr(camera.position));
-  glUniform3fv(m.u.fogColor, 1, glm::value_ptr(fog.color));
-  glUniform2f(m.u.fogRange, fog.start, fog.end);
-  glUniform1i(m.u.texture, 0);
+  for (const MeshProgram& program : m.meshPrograms) {
+    const Uniforms& u = program.u;
+    glUseProgram(program.id);
+    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform3fv(u.lightDir, 1, glm::value_ptr(lightDir));
+    glUniform3fv(u.lightColor, 1, glm::value_ptr(light.color));
+    glUniform3fv(u.ambient, 1, glm::value_ptr(light.ambient));
+    glUniform3fv(u.cameraPos, 1, glm::value_ptr(camera.position));
+    glUniform3fv(u.fogColor, 1, glm::value_ptr(fog.color));
+    glUniform2f(u.fogRange, fog.start, fog.end);
+    if (u.texture >= 0) glUniform1i(u.texture, 0);
+  }
+  m.current = nullptr;
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   for (const auto& [d, i] : m.opaqueOrder) m.DrawMesh(m.items[i]);
+
+  // The sky after the opaque geometry, on the far plane, so it is shaded only where it shows.
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glUseProgram(m.skyProgram);
+  glUniform3fv(m.skyTop, 1, glm::value_ptr(m.skyTopColor));
+  glUniform3fv(m.skyBottom, 1, glm::value_ptr(m.skyBottomColor));
+  glBindVertexArray(m.emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++m.stats.drawCalls;
 
   // Shadows and blended geometry lie on or over surfaces already drawn: blend, keep depth,
   // and pull them slightly toward the camera so decals on the floor win the depth test.
@@ -484,7 +506,7 @@ void Renderer3D::EndFrame(const CameraData& camera, const LightData& light, cons
   glDisable(GL_CULL_FACE);
   m.DrawShadows(viewProj, camera, fog);
 
-  glUseProgram(m.meshProgram);
+  m.current = nullptr;
   glEnable(GL_CULL_FACE);
   for (const auto& [d, i] : m.blendedOrder) m.DrawMesh(m.items[i]);
 
