@@ -161,6 +161,29 @@ struct MeshProgram {
 
 constexpr std::uint64_t kMaxIdleFrames = 300;
 
+// The six planes of a view volume, each as (normal, offset) with the inside positive.
+struct Frustum {
+  glm::vec4 planes[6];
+
+  explicit Frustum(const glm::mat4& viewProj) {
+    const glm::mat4 t = glm::transpose(viewProj);
+    for (int axis = 0; axis < 3; ++axis) {
+      planes[axis * 2] = t[3] + t[axis];
+      planes[axis * 2 + 1] = t[3] - t[axis];
+    }
+  }
+
+  // False only when the box (world centre and half extents) is wholly outside one plane.
+  // NaNs compare false, so a broken transform is never culled here.
+  bool MayShow(glm::vec3 centre, glm::vec3 half) const {
+    for (const glm::vec4& p : planes) {
+      const glm::vec3 n(p);
+      if (glm::dot(n, centre) + p.w + glm::dot(glm::abs(n), half) < 0.0f) return false;
+    }
+    return true;
+  }
+};
+
 }  // namespace
 
 struct Renderer3D::Impl {
@@ -437,13 +460,24 @@ void Renderer3D::EndFrame(const CameraData& camera, const LightData& light, cons
   // Sort: opaque front to back (less overdraw), blended back to front; queue first.
   m.opaqueOrder.clear();
   m.blendedOrder.clear();
+  const glm::mat4 viewProj = camera.proj * camera.view;
+  const Frustum frustum(viewProj);
   for (std::size_t i = 0; i < m.items.size(); ++i) {
     const DrawItem& item = m.items[i];
     if (!item.mesh || !item.material) {
       ++m.stats.itemsSkipped;
       continue;
     }
-    const glm::vec3 centre = glm::vec3(item.model * glm::vec4(item.mesh->GetBounds().Center(), 1));
+    const Bounds bounds = item.mesh->GetBounds();
+    const glm::vec3 centre = glm::vec3(item.model * glm::vec4(bounds.Center(), 1));
+    const glm::mat3 linear(item.model);
+    const glm::vec3 half = glm::abs(linear[0]) * (bounds.Size().x * 0.5f) +
+                           glm::abs(linear[1]) * (bounds.Size().y * 0.5f) +
+                           glm::abs(linear[2]) * (bounds.Size().z * 0.5f);
+    if (!frustum.MayShow(centre, half)) {
+      ++m.stats.itemsCulled;
+      continue;
+    }
     const float d = glm::distance(centre, camera.position);
     // A broken transform gives no distance; it sorts last instead of breaking the order.
     const float key = std::isnan(d) ? std::numeric_limits<float>::infinity() : d;
@@ -463,7 +497,6 @@ void Renderer3D::EndFrame(const CameraData& camera, const LightData& light, cons
     return a.second < b.second;
   });
 
-  const glm::mat4 viewProj = camera.proj * camera.view;
   const glm::vec3 lightDir =
       glm::length(light.direction) > 1e-6f ? glm::normalize(light.direction) : glm::vec3(0, -1, 0);
   for (const MeshProgram& program : m.meshPrograms) {

@@ -45,6 +45,7 @@ struct Renderer3DStats {
   int drawCalls = 0;  // including sky and shadows
   int itemsDrawn = 0;
   int itemsSkipped = 0;       // null mesh/material, empty or invalid mesh, degenerate transform
+  int itemsCulled = 0;        // bounds wholly outside the camera's view: not sent to GL
   int meshUploads = 0;        // meshes whose vertices went to the GPU this frame
   int bufferAllocations = 0;  // glBufferData calls: only when a mesh outgrew its buffers
   int blobShadows = 0;

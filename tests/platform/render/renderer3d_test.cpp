@@ -250,11 +250,11 @@ TEST_F(Renderer3DTest, MeshesUploadOnlyWhenChangedAndReuseTheirBuffers) {
   EXPECT_EQ(s.bufferAllocations, 0);
 
   // Same size: uploaded again into the same buffers, and the change shows.
-  for (glm::vec3& v : mesh.MutableVertices()) v += glm::vec3(5, 0, 0);
+  for (glm::vec3& v : mesh.MutableVertices()) v += glm::vec3(2, 0, 0);
   s = frameStats();
   EXPECT_EQ(s.meshUploads, 1);
   EXPECT_EQ(s.bufferAllocations, 0);
-  EXPECT_LE(Diff(At(Frame(), kCx, kCy), Bytes(glm::vec4(kSky, 1))), 2) << "moved out of view";
+  EXPECT_LE(Diff(At(Frame(), kCx, kCy), Bytes(glm::vec4(kSky, 1))), 2) << "moved aside";
 
   // Larger: the buffers grow once. Smaller: they are reused.
   mesh = primitives::Sphere(0.5f, 2);
@@ -272,6 +272,41 @@ TEST_F(Renderer3DTest, MeshesUploadOnlyWhenChangedAndReuseTheirBuffers) {
   s = frameStats();
   EXPECT_EQ(s.meshUploads, 1);
   EXPECT_EQ(s.bufferAllocations, 0);
+}
+
+// What lies wholly outside the view (beside, behind, past the far plane) goes no further than
+// the sort; a mesh changed meanwhile is uploaded when it comes back into view.
+TEST_F(Renderer3DTest, ItemsOutsideTheViewAreCulledAndDrawnAgainWhenInView) {
+  Mesh mesh = primitives::Box();
+  const Material red = Unlit({1, 0, 0, 1});
+  const CameraData camera = MakeCamera({0, 0, -5}, {0, 0, 0}, 60, kAspect, 0.1f, 50.0f);
+  const auto render = [&](std::vector<glm::vec3> places) {
+    r3d().BeginFrame(window().DrawableSize(), kSky, kSky);
+    for (const glm::vec3& p : places) r3d().Draw({&mesh, At3(p), &red});
+    r3d().EndFrame(camera, {}, {});
+    return r3d().LastFrameStats();
+  };
+  // Just inside an edge: a corner of the box pokes into view, so it is drawn.
+  const float edgeX = 5.0f * std::tan(glm::radians(30.0f)) * kAspect;
+  Renderer3DStats s = render({{edgeX + 0.4f, 0, 0}});
+  EXPECT_EQ(s.itemsCulled, 0);
+  EXPECT_EQ(s.itemsDrawn, 1);
+  s = render({{edgeX + 2.0f, 0, 0}, {0, 0, -8}, {0, 0, 60}, {0, 40, 0}});
+  EXPECT_EQ(s.itemsCulled, 4);
+  EXPECT_EQ(s.itemsDrawn, 0);
+  EXPECT_LE(Diff(At(Frame(), kCx, kCy), Bytes(glm::vec4(kSky, 1))), 2);
+
+  for (glm::vec3& v : mesh.MutableVertices()) v *= 2.0f;
+  s = render({{0, 40, 0}});
+  EXPECT_EQ(s.meshUploads, 0) << "not uploaded while out of view";
+  s = render({{0, 40, 0}, {0, 0, 0}});
+  EXPECT_EQ(s.itemsCulled, 1);
+  EXPECT_EQ(s.meshUploads, 1);
+  EXPECT_LE(Diff(At(Frame(), kCx, kCy), {255, 0, 0, 255}), 2);
+  // The box grew to 2 wide: its edge now reaches the pixel just right of the old one.
+  const int x = static_cast<int>(
+      std::round(kCx + 0.75f / (5.0f * std::tan(glm::radians(30.0f))) * (kHeight / 2.0f)));
+  EXPECT_LE(Diff(At(Frame(), x, kCy), {255, 0, 0, 255}), 2);
 }
 
 TEST_F(Renderer3DTest, AnInvalidMeshIsLoggedOnceAndSkipped) {
