@@ -4,9 +4,10 @@
 # median and p99 (world step, which draws, plus the present) and the peak resident memory.
 # The machine's load average is printed with each run: the figures mean little without it.
 #   bench/window_frame.sh [runs] [frames]   (defaults 3 and 1500; needs build/release)
+#   TOVRANE_GAME=/path/to/tovrane bench/window_frame.sh   times another build
 set -euo pipefail
 cd "$(dirname "$0")/.."
-game=build/release/app/tovrane
+game=${TOVRANE_GAME:-build/release/app/tovrane}  # another build to compare against
 runs=${1:-3}
 frames=${2:-1500}
 [ -x "$game" ] || { echo "build the release preset first ($game is missing)" >&2; exit 1; }
