@@ -160,6 +160,25 @@ struct MeshProgram {
 };
 
 constexpr std::uint64_t kMaxIdleFrames = 300;
+// Frames a material's opaque items must stay as they are before they are merged.
+constexpr int kSettleFrames = 30;
+
+// One opaque item as a static batch remembers it.
+struct BatchEntry {
+  std::uint64_t meshId = 0, meshVersion = 0;
+  glm::mat4 model{1.0f};
+  bool operator==(const BatchEntry&) const = default;
+};
+
+// The opaque items of one material, merged once they stop changing.
+struct StaticBatch {
+  std::vector<BatchEntry> entries, seen;  // as merged; as submitted this frame
+  std::vector<std::size_t> members;       // this frame's item indices
+  int stableFrames = 0;
+  bool merged = false;  // `mesh` holds `entries`
+  Mesh mesh;            // world space
+  std::uint64_t lastSeen = 0;
+};
 
 // The six planes of a view volume, each as (normal, offset) with the inside positive.
 struct Frustum {
@@ -204,6 +223,9 @@ struct Renderer3D::Impl {
   glm::ivec2 viewport{1, 1};
   glm::vec3 skyTopColor{0.5f, 0.75f, 1.0f}, skyBottomColor{0.85f, 0.93f, 1.0f};
   std::vector<DrawItem> items;
+  std::unordered_map<const Material*, StaticBatch> batches;
+  std::vector<std::uint8_t> inBatch;  // per item: drawn through its material's batch
+  std::vector<int> batchSizes;        // per item: how many items a batch item stands for
   std::vector<std::pair<float, std::size_t>> opaqueOrder, blendedOrder;
   std::vector<GpuVertex> vertexScratch;
   std::vector<std::uint32_t> indexScratch;
@@ -307,7 +329,92 @@ struct Renderer3D::Impl {
     return gpu.drawable ? &gpu : nullptr;
   }
 
-  void DrawMesh(const DrawItem& item) {
+  // Groups this frame's opaque items by material and decides which groups draw merged:
+  // those appended to `items` as one world-space item each, their members flagged.
+  void GroupStaticItems() {
+    for (auto it = batches.begin(); it != batches.end();) {
+      if (frame - it->second.lastSeen > kMaxIdleFrames) {
+        it = batches.erase(it);
+        continue;
+      }
+      it->second.seen.clear();
+      it->second.members.clear();
+      ++it;
+    }
+    const std::size_t submitted = items.size();
+    inBatch.assign(submitted, 0);
+    batchSizes.assign(submitted, 1);
+    for (std::size_t i = 0; i < submitted; ++i) {
+      const DrawItem& item = items[i];
+      if (!item.mesh || !item.material || item.material->IsBlended()) continue;
+      StaticBatch& b = batches[item.material];
+      b.lastSeen = frame;
+      b.seen.push_back({item.mesh->Id(), item.mesh->Version(), item.model});
+      b.members.push_back(i);
+    }
+    for (auto& [material, b] : batches) {
+      if (b.lastSeen != frame) continue;
+      if (b.seen != b.entries) {
+        b.entries.swap(b.seen);
+        b.stableFrames = 0;
+        b.merged = false;
+        continue;
+      }
+      if (b.members.size() < 2 || ++b.stableFrames < kSettleFrames) continue;
+      if (!b.merged) Merge(b);
+      b.merged = true;
+      for (std::size_t i : b.members) inBatch[i] = 1;
+      DrawItem merged;
+      merged.mesh = &b.mesh;
+      merged.material = material;
+      items.push_back(merged);
+      batchSizes.push_back(static_cast<int>(b.members.size()));
+      inBatch.push_back(0);
+      ++stats.staticBatches;
+      stats.batchedItems += static_cast<int>(b.members.size());
+    }
+  }
+
+  // Bakes the members' placements into one mesh; what would not be drawn alone is left out.
+  void Merge(StaticBatch& b) {
+    std::vector<glm::vec3> vertices, normals;
+    std::vector<glm::vec4> colors;
+    std::vector<glm::vec2> uvs;
+    std::vector<int> triangles;
+    for (std::size_t i : b.members) {
+      const DrawItem& item = items[i];
+      const Mesh& mesh = *item.mesh;
+      const glm::mat3 linear(item.model);
+      const float det = glm::determinant(linear);
+      if (!(std::abs(det) > 1e-12f) || !mesh.Validate().empty()) continue;
+      const glm::mat3 normalMatrix = glm::transpose(glm::inverse(linear));
+      const int base = static_cast<int>(vertices.size());
+      const auto& v = mesh.Vertices();
+      for (std::size_t k = 0; k < v.size(); ++k) {
+        vertices.push_back(glm::vec3(item.model * glm::vec4(v[k], 1.0f)));
+        normals.push_back(normalMatrix *
+                          (mesh.Normals().empty() ? glm::vec3(0, 1, 0) : mesh.Normals()[k]));
+        colors.push_back(mesh.Colors().empty() ? glm::vec4(1.0f) : mesh.Colors()[k]);
+        uvs.push_back(mesh.Uvs().empty() ? glm::vec2(0.0f) : mesh.Uvs()[k]);
+      }
+      // A mirroring placement turns the winding; baked in, the faces must be turned back.
+      const auto& t = mesh.Triangles();
+      for (std::size_t k = 0; k + 2 < t.size(); k += 3) {
+        triangles.push_back(base + t[k]);
+        triangles.push_back(base + (det > 0 ? t[k + 1] : t[k + 2]));
+        triangles.push_back(base + (det > 0 ? t[k + 2] : t[k + 1]));
+      }
+    }
+    b.mesh.Clear();
+    b.mesh.name = "static batch";
+    b.mesh.SetVertices(vertices);
+    b.mesh.SetNormals(normals);
+    b.mesh.SetColors(colors);
+    b.mesh.SetUvs(uvs);
+    b.mesh.SetTriangles(triangles);
+  }
+
+  void DrawMesh(const DrawItem& item, int represents = 1) {
     const glm::mat3 linear(item.model);
     const float det = glm::determinant(linear);
     if (!(std::abs(det) > 1e-12f)) {
@@ -341,7 +448,7 @@ struct Renderer3D::Impl {
     glBindVertexArray(gpu->vao);
     glDrawElements(GL_TRIANGLES, gpu->indexCount, GL_UNSIGNED_INT, nullptr);
     ++stats.drawCalls;
-    ++stats.itemsDrawn;
+    stats.itemsDrawn += represents;
   }
 
   void DrawShadows(const glm::mat4& viewProj, const CameraData& camera, const FogData& fog) {
@@ -462,8 +569,10 @@ void Renderer3D::EndFrame(const CameraData& camera, const LightData& light, cons
   m.blendedOrder.clear();
   const glm::mat4 viewProj = camera.proj * camera.view;
   const Frustum frustum(viewProj);
+  m.GroupStaticItems();
   for (std::size_t i = 0; i < m.items.size(); ++i) {
     const DrawItem& item = m.items[i];
+    if (m.inBatch[i]) continue;
     if (!item.mesh || !item.material) {
       ++m.stats.itemsSkipped;
       continue;
@@ -517,7 +626,7 @@ void Renderer3D::EndFrame(const CameraData& camera, const LightData& light, cons
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
-  for (const auto& [d, i] : m.opaqueOrder) m.DrawMesh(m.items[i]);
+  for (const auto& [d, i] : m.opaqueOrder) m.DrawMesh(m.items[i], m.batchSizes[i]);
 
   // The sky after the opaque geometry, on the far plane, so it is shaded only where it shows.
   glDepthMask(GL_FALSE);

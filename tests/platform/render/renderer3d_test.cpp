@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -307,6 +308,55 @@ TEST_F(Renderer3DTest, ItemsOutsideTheViewAreCulledAndDrawnAgainWhenInView) {
   const int x = static_cast<int>(
       std::round(kCx + 0.75f / (5.0f * std::tan(glm::radians(30.0f))) * (kHeight / 2.0f)));
   EXPECT_LE(Diff(At(Frame(), x, kCy), {255, 0, 0, 255}), 2);
+}
+
+// Unchanging opaque items of one material draw as one merged mesh that looks the same: lit
+// faces, a turned box and a mirrored one included. A moved item, or one given another
+// material, takes its group back to single draws at once.
+TEST_F(Renderer3DTest, UnchangingItemsOfOneMaterialMergeAndLookTheSame) {
+  const Material white, grey = Unlit({0.5f, 0.5f, 0.5f, 1});
+  const LightData light{{-0.5f, -0.6f, 0.7f}, glm::vec3(0.6f), glm::vec3(0.3f)};
+  const CameraData camera = MakeCamera({2, 3, -6}, {0, 0, 0}, 60, kAspect);
+  const glm::mat4 turned = glm::rotate(At3({1.5f, 0, 0}), 0.6f, glm::vec3(0, 1, 0));
+  const glm::mat4 mirrored = glm::scale(At3({-1.5f, 0, 0}), glm::vec3(-1, 1, 1));
+  std::vector<DrawItem> items{{&box_, At3({0, 0, 1.5f}), &white},
+                              {&box_, turned, &white},
+                              {&box_, mirrored, &white},
+                              {&box_, At3({0, 1.5f, 0}), &grey}};
+  const auto frame = [&] {
+    Render(items, camera, light);
+    return r3d().LastFrameStats();
+  };
+  Renderer3DStats s = frame();
+  const Image single = Frame();
+  const int singleCalls = s.drawCalls;
+  EXPECT_EQ(s.staticBatches, 0);
+  for (int i = 0; i < 40; ++i) s = frame();
+  EXPECT_EQ(s.staticBatches, 1);
+  EXPECT_EQ(s.batchedItems, 3);
+  EXPECT_EQ(s.itemsDrawn, 4);
+  EXPECT_EQ(s.drawCalls, singleCalls - 2);
+  const Image merged = Frame();
+  int worst = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      worst = std::max(worst, Diff(At(merged, x, y), At(single, x, y)));
+  EXPECT_LE(worst, 2);
+
+  items[1].model = At3({1.5f, 0, -1});
+  s = frame();
+  EXPECT_EQ(s.staticBatches, 0) << "a moved member";
+  EXPECT_EQ(s.itemsDrawn, 4);
+  for (int i = 0; i < 40; ++i) s = frame();
+  ASSERT_EQ(s.staticBatches, 1);
+  const ScreenPoint face = WorldToScreen(camera, {1.5f, 0, -1.5f}, {kWidth, kHeight});
+  const glm::ivec2 p(face.pixel);
+  const glm::ivec4 before = At(Frame(), p.x, p.y);
+  items[1].material = &grey;
+  s = frame();
+  EXPECT_EQ(s.staticBatches, 0) << "a member with another material";
+  EXPECT_LE(Diff(At(Frame(), p.x, p.y), Bytes(grey.color)), 2);
+  EXPECT_GT(Diff(before, Bytes(grey.color)), 20);
 }
 
 TEST_F(Renderer3DTest, AnInvalidMeshIsLoggedOnceAndSkipped) {
