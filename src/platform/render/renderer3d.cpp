@@ -160,8 +160,26 @@ struct MeshProgram {
 };
 
 constexpr std::uint64_t kMaxIdleFrames = 300;
-// Frames a material's opaque items must stay as they are before they are merged.
+// Frames a group's opaque items must stay as they are before they are merged.
 constexpr int kSettleFrames = 30;
+// Groups are per material and per square of the ground this wide (world units), so a merged
+// mesh is still left out when its part of the level is out of view.
+constexpr float kBatchCell = 12.0f;
+
+struct BatchKey {
+  const Material* material = nullptr;
+  int cellX = 0, cellZ = 0;
+  bool operator==(const BatchKey&) const = default;
+};
+
+struct BatchKeyHash {
+  std::size_t operator()(const BatchKey& k) const {
+    const std::size_t h = std::hash<const Material*>()(k.material);
+    const auto cell = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.cellX)) << 32) |
+                      static_cast<std::uint32_t>(k.cellZ);
+    return h ^ (std::hash<std::uint64_t>()(cell) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2));
+  }
+};
 
 // One opaque item as a static batch remembers it.
 struct BatchEntry {
@@ -170,7 +188,7 @@ struct BatchEntry {
   bool operator==(const BatchEntry&) const = default;
 };
 
-// The opaque items of one material, merged once they stop changing.
+// The opaque items of one material in one cell, merged once they stop changing.
 struct StaticBatch {
   std::vector<BatchEntry> entries, seen;  // as merged; as submitted this frame
   std::vector<std::size_t> members;       // this frame's item indices
@@ -223,7 +241,7 @@ struct Renderer3D::Impl {
   glm::ivec2 viewport{1, 1};
   glm::vec3 skyTopColor{0.5f, 0.75f, 1.0f}, skyBottomColor{0.85f, 0.93f, 1.0f};
   std::vector<DrawItem> items;
-  std::unordered_map<const Material*, StaticBatch> batches;
+  std::unordered_map<BatchKey, StaticBatch, BatchKeyHash> batches;
   std::vector<std::uint8_t> inBatch;  // per item: drawn through its material's batch
   std::vector<int> batchSizes;        // per item: how many items a batch item stands for
   std::vector<std::pair<float, std::size_t>> opaqueOrder, blendedOrder;
@@ -347,12 +365,19 @@ struct Renderer3D::Impl {
     for (std::size_t i = 0; i < submitted; ++i) {
       const DrawItem& item = items[i];
       if (!item.mesh || !item.material || item.material->IsBlended()) continue;
-      StaticBatch& b = batches[item.material];
+      // The cell of the item's origin; a broken transform lands in some cell and is left
+      // out of the merged mesh like it is left out of single draws.
+      const glm::vec3 origin(item.model[3]);
+      const auto cellOf = [](float v) {
+        const float c = std::floor(v / kBatchCell);
+        return std::isfinite(c) ? static_cast<int>(std::clamp(c, -1e6f, 1e6f)) : 0;
+      };
+      StaticBatch& b = batches[{item.material, cellOf(origin.x), cellOf(origin.z)}];
       b.lastSeen = frame;
       b.seen.push_back({item.mesh->Id(), item.mesh->Version(), item.model});
       b.members.push_back(i);
     }
-    for (auto& [material, b] : batches) {
+    for (auto& [key, b] : batches) {
       if (b.lastSeen != frame) continue;
       if (b.seen != b.entries) {
         b.entries.swap(b.seen);
@@ -366,7 +391,7 @@ struct Renderer3D::Impl {
       for (std::size_t i : b.members) inBatch[i] = 1;
       DrawItem merged;
       merged.mesh = &b.mesh;
-      merged.material = material;
+      merged.material = key.material;
       items.push_back(merged);
       batchSizes.push_back(static_cast<int>(b.members.size()));
       inBatch.push_back(0);

@@ -5,10 +5,10 @@
 // Per frame: BeginFrame, any number of Draw, EndFrame. Draw only records the item: the
 // mesh and material it points to must stay alive and unchanged until EndFrame.
 //
-// Opaque items that share a material and have not changed (mesh, version, placement) for
-// half a second are merged into one world-space mesh and drawn in one call: the level's
-// walls and floors. An item that moves, changes mesh or changes material takes its group
-// back to one draw each until the group settles again.
+// Opaque items that share a material and a 12 m square of the ground and have not changed
+// (mesh, version, placement) for half a second are merged into one world-space mesh and
+// drawn in one call: the level's floors and props. An item that moves, changes mesh or changes
+// material takes its group back to one draw each until the group settles again.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -51,8 +51,8 @@ struct Renderer3DStats {
   int itemsDrawn = 0;
   int itemsSkipped = 0;       // null mesh/material, empty or invalid mesh, degenerate transform
   int itemsCulled = 0;        // bounds wholly outside the camera's view: not sent to GL
-  int staticBatches = 0;      // merged draws of unchanging opaque items sharing a material
-  int batchedItems = 0;       // items drawn inside those (also counted in itemsDrawn)
+  int staticBatches = 0;      // merged meshes of unchanging opaque items (before culling)
+  int batchedItems = 0;       // items inside those; the ones in view also count in itemsDrawn
   int meshUploads = 0;        // meshes whose vertices went to the GPU this frame
   int bufferAllocations = 0;  // glBufferData calls: only when a mesh outgrew its buffers
   int blobShadows = 0;

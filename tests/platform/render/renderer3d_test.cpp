@@ -316,13 +316,15 @@ TEST_F(Renderer3DTest, ItemsOutsideTheViewAreCulledAndDrawnAgainWhenInView) {
 TEST_F(Renderer3DTest, UnchangingItemsOfOneMaterialMergeAndLookTheSame) {
   const Material white, grey = Unlit({0.5f, 0.5f, 0.5f, 1});
   const LightData light{{-0.5f, -0.6f, 0.7f}, glm::vec3(0.6f), glm::vec3(0.3f)};
-  const CameraData camera = MakeCamera({2, 3, -6}, {0, 0, 0}, 60, kAspect);
-  const glm::mat4 turned = glm::rotate(At3({1.5f, 0, 0}), 0.6f, glm::vec3(0, 1, 0));
-  const glm::mat4 mirrored = glm::scale(At3({-1.5f, 0, 0}), glm::vec3(-1, 1, 1));
-  std::vector<DrawItem> items{{&box_, At3({0, 0, 1.5f}), &white},
+  // All in one square of the ground, away from the origin, where the groups' squares meet.
+  const glm::vec3 o(5, 0, 5);
+  const CameraData camera = MakeCamera(o + glm::vec3(2, 3, -6), o, 60, kAspect);
+  const glm::mat4 turned = glm::rotate(At3(o + glm::vec3(1.5f, 0, 0)), 0.6f, glm::vec3(0, 1, 0));
+  const glm::mat4 mirrored = glm::scale(At3(o + glm::vec3(-1.5f, 0, 0)), glm::vec3(-1, 1, 1));
+  std::vector<DrawItem> items{{&box_, At3(o + glm::vec3(0, 0, 1.5f)), &white},
                               {&box_, turned, &white},
                               {&box_, mirrored, &white},
-                              {&box_, At3({0, 1.5f, 0}), &grey}};
+                              {&box_, At3(o + glm::vec3(0, 1.5f, 0)), &grey}};
   const auto frame = [&] {
     Render(items, camera, light);
     return r3d().LastFrameStats();
@@ -343,13 +345,13 @@ TEST_F(Renderer3DTest, UnchangingItemsOfOneMaterialMergeAndLookTheSame) {
       worst = std::max(worst, Diff(At(merged, x, y), At(single, x, y)));
   EXPECT_LE(worst, 2);
 
-  items[1].model = At3({1.5f, 0, -1});
+  items[1].model = At3(o + glm::vec3(1.5f, 0, -1));
   s = frame();
   EXPECT_EQ(s.staticBatches, 0) << "a moved member";
   EXPECT_EQ(s.itemsDrawn, 4);
   for (int i = 0; i < 40; ++i) s = frame();
   ASSERT_EQ(s.staticBatches, 1);
-  const ScreenPoint face = WorldToScreen(camera, {1.5f, 0, -1.5f}, {kWidth, kHeight});
+  const ScreenPoint face = WorldToScreen(camera, o + glm::vec3(1.5f, 0, -1.5f), {kWidth, kHeight});
   const glm::ivec2 p(face.pixel);
   const glm::ivec4 before = At(Frame(), p.x, p.y);
   items[1].material = &grey;
@@ -357,6 +359,15 @@ TEST_F(Renderer3DTest, UnchangingItemsOfOneMaterialMergeAndLookTheSame) {
   EXPECT_EQ(s.staticBatches, 0) << "a member with another material";
   EXPECT_LE(Diff(At(Frame(), p.x, p.y), Bytes(grey.color)), 2);
   EXPECT_GT(Diff(before, Bytes(grey.color)), 20);
+
+  // Far apart, items of one material group by square: each square merges on its own.
+  items[1].material = &white;
+  items.push_back({&box_, At3(o + glm::vec3(40, 0, 0)), &white});
+  items.push_back({&box_, At3(o + glm::vec3(41.5f, 0, 0)), &white});
+  for (int i = 0; i < 40; ++i) s = frame();
+  EXPECT_EQ(s.staticBatches, 2);
+  EXPECT_EQ(s.itemsCulled, 1) << "the far square's merged mesh is out of view";
+  EXPECT_EQ(s.itemsDrawn, 4);
 }
 
 TEST_F(Renderer3DTest, AnInvalidMeshIsLoggedOnceAndSkipped) {
