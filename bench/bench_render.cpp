@@ -198,7 +198,8 @@ void BM_SceneFrame(benchmark::State& state) {
     tov::Graphics::Attach(gl.window.get(), gl.renderer.get(), gl.renderer2D.get());
   }
   BuildMatchScene();
-  for (int i = 0; i < 10; ++i) tov::World::Get().Step(1.0 / 60.0);  // warm-up
+  // Warm-up, past the frames after which the renderer merges what stays still.
+  for (int i = 0; i < 40; ++i) tov::World::Get().Step(1.0 / 60.0);
   const std::uint64_t before = allocations.load(std::memory_order_relaxed);
   for (auto _ : state) {
     tov::World::Get().Step(1.0 / 60.0);
