@@ -165,6 +165,9 @@ constexpr int kSettleFrames = 30;
 // Groups are per material and per square of the ground this wide (world units), so a merged
 // mesh is still left out when its part of the level is out of view.
 constexpr float kBatchCell = 12.0f;
+// Meshes larger than this draw alone: a merged copy of a detailed prop costs more memory
+// (on the CPU, in the upload scratch and in the driver) than its one draw call costs time.
+constexpr std::size_t kMaxMergedVertices = 256;
 
 struct BatchKey {
   const Material* material = nullptr;
@@ -364,7 +367,9 @@ struct Renderer3D::Impl {
     batchSizes.assign(submitted, 1);
     for (std::size_t i = 0; i < submitted; ++i) {
       const DrawItem& item = items[i];
-      if (!item.mesh || !item.material || item.material->IsBlended()) continue;
+      if (!item.mesh || !item.material || item.material->IsBlended() ||
+          item.mesh->Vertices().size() > kMaxMergedVertices)
+        continue;
       // The cell of the item's origin; a broken transform lands in some cell and is left
       // out of the merged mesh like it is left out of single draws.
       const glm::vec3 origin(item.model[3]);
@@ -406,6 +411,16 @@ struct Renderer3D::Impl {
     std::vector<glm::vec4> colors;
     std::vector<glm::vec2> uvs;
     std::vector<int> triangles;
+    std::size_t vertexCount = 0, indexCount = 0;
+    for (std::size_t i : b.members) {
+      vertexCount += items[i].mesh->Vertices().size();
+      indexCount += items[i].mesh->Triangles().size();
+    }
+    vertices.reserve(vertexCount);
+    normals.reserve(vertexCount);
+    colors.reserve(vertexCount);
+    uvs.reserve(vertexCount);
+    triangles.reserve(indexCount);
     for (std::size_t i : b.members) {
       const DrawItem& item = items[i];
       const Mesh& mesh = *item.mesh;

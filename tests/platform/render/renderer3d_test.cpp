@@ -368,6 +368,14 @@ TEST_F(Renderer3DTest, UnchangingItemsOfOneMaterialMergeAndLookTheSame) {
   EXPECT_EQ(s.staticBatches, 2);
   EXPECT_EQ(s.itemsCulled, 1) << "the far square's merged mesh is out of view";
   EXPECT_EQ(s.itemsDrawn, 4);
+
+  // Detailed meshes draw alone: merged copies of them would cost more memory than time.
+  const Mesh ball = primitives::Sphere(0.5f, 3);
+  ASSERT_GT(ball.Vertices().size(), 1000u);
+  items = {{&ball, At3(o), &white}, {&ball, At3(o + glm::vec3(1, 0, 0)), &white}};
+  for (int i = 0; i < 40; ++i) s = frame();
+  EXPECT_EQ(s.staticBatches, 0);
+  EXPECT_EQ(s.itemsDrawn, 2);
 }
 
 TEST_F(Renderer3DTest, AnInvalidMeshIsLoggedOnceAndSkipped) {
