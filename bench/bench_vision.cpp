@@ -1,7 +1,8 @@
 // The whole vision of a Hard match on Mall: every enemy's cone rebuilt each frame plus its
 // share of the 0.2-s target searches, over enemy poses recorded from the real patrol. Heap
 // allocations are counted per frame after a warm-up. The same cones are then cast with
-// plain Bullet ray tests against the same colliders, and the two are timed side by side.
+// plain Bullet ray tests against the same colliders, and the two are timed side by side,
+// with a third pass whose rays cost nothing to measure the part both sides pay.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -243,6 +244,12 @@ class BulletScene {
 };
 BulletScene* BulletScene::active = nullptr;
 
+// Every cone ray misses, at no cost: what remains of a frame is the part both sides pay
+// (the cone's trigonometry, its mesh, the target searches) and none of the ray casting.
+bool NoHitCast(const glm::vec3&, const glm::vec3&, float, std::uint32_t, RaycastHit*) {
+  return false;
+}
+
 void BM_VisionHardMall(benchmark::State& state) {
   HardMall& m = Match();
   if (!m.error.empty()) {
@@ -276,7 +283,8 @@ double ThreadMicros() {
   return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) * 1e-3;
 }
 
-// Each iteration: one frame with our physics, the same frame with Bullet, timed apart.
+// Each iteration: one frame with our physics, the same frame with Bullet and once more with
+// free rays, timed apart. The ray-part ratio leaves out what all three pay alike.
 void BM_VisionHardMallAgainstBullet(benchmark::State& state) {
   HardMall& m = Match();
   if (!m.error.empty()) {
@@ -285,7 +293,7 @@ void BM_VisionHardMallAgainstBullet(benchmark::State& state) {
   }
   BulletScene scene;
   BulletScene::active = &scene;
-  double ours = 0.0, bullet = 0.0;
+  double ours = 0.0, bullet = 0.0, shared = 0.0;
   long frame = 0;
   for (auto _ : state) {
     const double a = ThreadMicros();
@@ -293,19 +301,26 @@ void BM_VisionHardMallAgainstBullet(benchmark::State& state) {
     const double b = ThreadMicros();
     Access::UseCaster(&BulletScene::Cast);
     VisionFrame(m, frame);
-    Access::UseCaster(nullptr);
     const double c = ThreadMicros();
+    Access::UseCaster(&NoHitCast);
+    VisionFrame(m, frame);
+    Access::UseCaster(nullptr);
+    const double d = ThreadMicros();
     ours += b - a;
     bullet += c - b;
+    shared += d - c;
     ++frame;
   }
   const double n = static_cast<double>(state.iterations());
   const double oursUs = ours / n;
   const double bulletUs = bullet / n;
+  const double sharedUs = shared / n;
   state.counters["bodies"] = static_cast<double>(scene.Count());
   state.counters["meshes_left_out"] = scene.Skipped();
   state.counters["ours_us"] = oursUs;
   state.counters["bullet_us"] = bulletUs;
+  state.counters["shared_us"] = sharedUs;
+  state.counters["ray_ratio"] = (bulletUs - sharedUs) / (oursUs - sharedUs);
   state.counters["ratio"] = bulletUs / oursUs;
 }
 BENCHMARK(BM_VisionHardMallAgainstBullet)->Unit(benchmark::kMicrosecond);
