@@ -44,11 +44,32 @@ glm::vec3 QuatToEuler(const glm::quat& qIn) {
   return {Wrap360(glm::degrees(x)), Wrap360(glm::degrees(y)), Wrap360(glm::degrees(z))};
 }
 
+std::vector<Transform*>& Transform::Moved() {
+  // Never freed: transforms still alive at exit leave it from their destructors.
+  static auto* moved = new std::vector<Transform*>();
+  return *moved;
+}
+
+Transform::~Transform() {
+  if (inMoved_) std::erase(Moved(), this);
+}
+
+void Transform::TakeMoved(std::vector<Transform*>& out) {
+  // The two lists trade storage, so taking them every frame allocates nothing.
+  out.swap(Moved());
+  Moved().clear();
+  for (Transform* t : out) t->inMoved_ = false;
+}
+
 void Transform::Changed() {
   ++globalChanges_;
   hasChanged = true;
   worldDirty_ = true;
   ++worldVersion_;
+  if (watchers_ > 0 && !inMoved_) {
+    inMoved_ = true;
+    Moved().push_back(this);
+  }
   for (Transform* c : children_) c->Changed();
 }
 
@@ -158,6 +179,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     glm::vec3 ps = parent_ ? parent_->lossyScale() : glm::vec3(1.0f);
     for (int i = 0; i < 3; ++i) localScale_[i] = ps[i] != 0 ? worldScale[i] / ps[i] : 0.0f;
   }
+  ++hierarchyChanges_;
   Changed();
   // Activity follows the new parent.
   World::Get().SetHierarchyActive(gameObject_,

@@ -19,6 +19,7 @@ enum class Space { Self, World };
 class Transform : public Object {
  public:
   explicit Transform(GameObject* owner) : gameObject_(owner) {}
+  ~Transform() override;
   Transform(const Transform&) = delete;
   Transform& operator=(const Transform&) = delete;
 
@@ -82,6 +83,16 @@ class Transform : public Object {
   // Bumped whenever any transform anywhere changes: lets a mirror skip its scan when
   // nothing moved since it last looked.
   static std::uint64_t GlobalChangeCount() { return globalChanges_; }
+  // Bumped whenever any transform changes parent: whatever a mirror worked out from the
+  // ancestors of a transform stays true until this moves.
+  static std::uint64_t HierarchyChangeCount() { return hierarchyChanges_; }
+
+  // A watched transform enters the moved list at its first change (own or inherited) after
+  // the list was last taken, so that its one mirror (physics) revisits only what moved.
+  // Watches nest: each WatchMoves(true) is undone by one WatchMoves(false).
+  void WatchMoves(bool watch) { watchers_ += watch ? 1 : -1; }
+  // Hands over the transforms moved since the last call, each once, and starts a new list.
+  static void TakeMoved(std::vector<Transform*>& out);
 
  private:
   friend class World;
@@ -97,7 +108,11 @@ class Transform : public Object {
   mutable glm::mat4 world_{1.0f};
   mutable bool worldDirty_ = true;
   std::uint64_t worldVersion_ = 0;
+  int watchers_ = 0;
+  bool inMoved_ = false;
   inline static std::uint64_t globalChanges_ = 0;
+  inline static std::uint64_t hierarchyChanges_ = 0;
+  static std::vector<Transform*>& Moved();
 };
 
 // Euler helpers used by the transform and the tweens.

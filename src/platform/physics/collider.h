@@ -8,9 +8,10 @@
 // children, are parts of that one body: they never report trigger contacts with each other,
 // and the character's own moves pass through them (a prop carried under the player).
 //
-// The mirror is refreshed at every fixed step and before every query. Moves, layer
-// changes and new field values are picked up then; a changed size, radius or mesh keeps
-// the collider's identity (ongoing trigger contacts continue).
+// The mirror is refreshed at every fixed step and before every query. Moves are picked up
+// by the next query; layer changes and new field values by the first query of a later
+// frame (at once for a moving body's layer). A changed size, radius or mesh keeps the
+// collider's identity (ongoing trigger contacts continue).
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -53,6 +54,8 @@ class Collider : public Behaviour {
   friend class PhysicsSystem;
   BodyId body_;
   std::uint64_t syncedVersion_ = 0;
+  std::uint64_t syncedHierarchy_ = 0;  // Transform::HierarchyChangeCount at UpdateBody
+  Transform* watched_ = nullptr;       // the transform whose moves bring it a sync
   int syncedLayer_ = 0;
   bool syncedTrigger_ = false;
   bool movingBody_ = false;  // the object or a parent carries a Rigidbody/CharacterController

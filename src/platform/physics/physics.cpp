@@ -91,6 +91,7 @@ std::uint64_t PhysicsSystem::BodyGroup(const Collider& c) const {
 
 void PhysicsSystem::UpdateBody(Collider& c) {
   c.movingEpoch_ = movingEpoch_;
+  c.syncedHierarchy_ = Transform::HierarchyChangeCount();
   const std::uint64_t group = BodyGroup(c);
   c.movingBody_ = group != 0;
   if (group != c.group_) {
@@ -137,6 +138,9 @@ void PhysicsSystem::Register(Collider& c) {
   if (byBody_.size() < c.body_.value) byBody_.resize(c.body_.value, nullptr);
   byBody_[c.body_.value - 1] = &c;
   colliders_.push_back(&c);
+  c.watched_ = t;
+  t->WatchMoves(true);
+  byTransform_.emplace(t, &c);
   UpdateBody(c);
 }
 
@@ -169,6 +173,7 @@ void PhysicsSystem::Unregister(Collider& c, bool reportExits) {
   byBody_[id.value - 1] = nullptr;
   std::erase(colliders_, &c);
   if (c.mobile_) std::erase(mobile_, &c);
+  Unwatch(c);
   c.body_ = BodyId{};
   c.mobile_ = false;
   if (dynamic_cast<CharacterController*>(&c)) MovingBodiesChanged();
@@ -183,6 +188,18 @@ void PhysicsSystem::Unregister(Collider& c, bool reportExits) {
 
 void PhysicsSystem::Destroyed(Collider& c) { FlushPendingExits(&c); }
 
+void PhysicsSystem::Unwatch(Collider& c) {
+  if (!c.watched_) return;
+  const auto [first, last] = byTransform_.equal_range(c.watched_);
+  for (auto it = first; it != last; ++it) {
+    if (it->second != &c) continue;
+    byTransform_.erase(it);
+    break;
+  }
+  c.watched_->WatchMoves(false);
+  c.watched_ = nullptr;
+}
+
 void PhysicsSystem::SyncOne(Collider& c) {
   GameObject* go = c.gameObject();
   Transform* t = go->transform();
@@ -195,7 +212,10 @@ void PhysicsSystem::SyncOne(Collider& c) {
     world_->SetTrigger(c.body_, c.isTrigger);
   }
   const std::uint64_t version = t->worldVersion();
-  if (c.movingEpoch_ != movingEpoch_ || version != c.syncedVersion_) UpdateBody(c);
+  // Whether it is part of a moving body depends on its ancestors and their carriers, not on
+  // where they stand.
+  if (c.movingEpoch_ != movingEpoch_ || c.syncedHierarchy_ != Transform::HierarchyChangeCount())
+    UpdateBody(c);
   if (c.ShapeChanged()) {
     world_->SetShape(c.body_, c.Shape());
     c.ShapeSynced();
@@ -212,15 +232,31 @@ void PhysicsSystem::SyncOne(Collider& c) {
 void PhysicsSystem::SyncAll() {
   // SyncOne may append to mobile_, never to colliders_.
   for (std::size_t i = 0; i < colliders_.size(); ++i) SyncOne(*colliders_[i]);
+  Transform::TakeMoved(moved_);  // all seen already
   syncedFrame_ = Time::frameCount;
   syncedChanges_ = Transform::GlobalChangeCount();
   syncedEpoch_ = movingEpoch_;
 }
 
+void PhysicsSystem::SyncMoved() {
+  Transform::TakeMoved(moved_);
+  for (const Transform* t : moved_) {
+    const auto [first, last] = byTransform_.equal_range(t);
+    for (auto it = first; it != last; ++it) SyncOne(*it->second);
+  }
+  // The moving bodies too, as a whole sync would have: the game switches their layers.
+  for (std::size_t i = 0; i < mobile_.size(); ++i) SyncOne(*mobile_[i]);
+  syncedChanges_ = Transform::GlobalChangeCount();
+}
+
 void PhysicsSystem::Sync() {
-  if (syncedFrame_ != Time::frameCount || syncedChanges_ != Transform::GlobalChangeCount() ||
-      syncedEpoch_ != movingEpoch_) {
+  if (syncedFrame_ != Time::frameCount || syncedEpoch_ != movingEpoch_) {
     SyncAll();
+    batchSynced_ = batchDepth_ > 0;
+    return;
+  }
+  if (syncedChanges_ != Transform::GlobalChangeCount()) {
+    SyncMoved();
     batchSynced_ = batchDepth_ > 0;
     return;
   }
@@ -335,6 +371,7 @@ void PhysicsSystem::Reset() {
   for (Collider* c : colliders_) {
     c->body_ = BodyId{};
     c->mobile_ = false;
+    Unwatch(*c);
   }
   colliders_.clear();
   mobile_.clear();

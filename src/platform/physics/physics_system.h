@@ -4,6 +4,7 @@
 // contacts on fixed steps.
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/ref.h"
@@ -14,6 +15,7 @@ namespace tov {
 
 class Collider;
 class Component;
+class Transform;
 enum class TriggerPhase : std::uint8_t;
 
 class PhysicsSystem {
@@ -30,7 +32,8 @@ class PhysicsSystem {
   // A Rigidbody or CharacterController came or went: moving-body status must be redone.
   void MovingBodiesChanged() { ++movingEpoch_; }
 
-  // Brings the world up to date before a query. Cheap when nothing changed.
+  // Brings the world up to date before a query. The first sync of a frame looks at every
+  // collider; later ones only at the moved and the moving ones.
   void Sync();
   void SyncAll();
   void SyncOne(Collider& c);
@@ -57,6 +60,8 @@ class PhysicsSystem {
   // carries a Rigidbody or a CharacterController, as a group id; 0 when there is none.
   std::uint64_t BodyGroup(const Collider& c) const;
   void UpdateBody(Collider& c);
+  void SyncMoved();
+  void Unwatch(Collider& c);
   void MakeMobile(Collider& c);
   void Deliver(TriggerPhase phase, Collider& trigger, Collider& other);
   static void Send(TriggerPhase phase, Component& receiver, Collider& other);
@@ -66,6 +71,8 @@ class PhysicsSystem {
   std::vector<Collider*> byBody_;     // index = body id - 1; null once left
   std::vector<Collider*> colliders_;  // everything in the world
   std::vector<Collider*> mobile_;     // kept out of the static tree; checked before each query
+  std::unordered_multimap<const Transform*, Collider*> byTransform_;  // what is in the world
+  std::vector<Transform*> moved_;  // Transform::TakeMoved's list, kept for its storage
   std::uint64_t movingEpoch_ = 1;
   std::int64_t syncedFrame_ = -1;
   std::uint64_t syncedChanges_ = ~std::uint64_t{0};

@@ -10,6 +10,7 @@
 #include "platform/physics/character_controller.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
+#include "platform/physics/physics_world.h"
 #include "support/test_world.h"
 
 namespace tov {
@@ -164,6 +165,53 @@ TEST_F(Colliders, FollowTheirTransformIncludingParentRotationAndScale) {
   EXPECT_NEAR(hit.distance, 8.0f, 1e-4f);
   ASSERT_TRUE(Physics::Raycast({0, 0, 0}, kPlusX, &hit));
   EXPECT_NEAR(hit.distance, 4.0f, 1e-4f);  // the size's z, rotated onto x, scaled 2
+}
+
+// A box that counts how often the physics looks at it.
+class WatchedBox : public BoxCollider {
+ public:
+  bool ShapeChanged() const override {
+    ++looks;
+    return BoxCollider::ShapeChanged();
+  }
+  mutable int looks = 0;
+};
+
+TEST_F(Colliders, AQueryAfterAMoveRevisitsOnlyWhatMoved) {
+  auto* still = Make<WatchedBox>("still", {0, 0, -5});
+  GameObject* parent = CreateGameObject("parent");
+  GameObject* child = CreateGameObject("child", parent->transform());
+  child->transform()->localPosition({0, 0, 2});
+  auto* carried = child->AddComponent<WatchedBox>();
+  tw.Step();
+  ASSERT_TRUE(Physics::Raycast({0, 10, 2}, kDown));  // the frame's first query looks at all
+  still->looks = 0;
+
+  for (int move = 1; move <= 3; ++move) {
+    SCOPED_TRACE(move);
+    const float x = 3.0f * static_cast<float>(move);
+    carried->looks = 0;
+    parent->transform()->position({x, 0, 0});
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({x, 10, 2}, kDown, &hit));
+    EXPECT_EQ(hit.collider, carried);
+    EXPECT_FALSE(Physics::Raycast({x - 3.0f, 10, 2}, kDown));
+    const BodyDesc* desc = Physics::world().Desc(carried->bodyId());
+    ASSERT_NE(desc, nullptr);
+    EXPECT_EQ(desc->position, glm::vec3(x, 0, 2));
+    EXPECT_GT(carried->looks, 0);
+  }
+  // The still box was never looked at again and stands where it was.
+  EXPECT_EQ(still->looks, 0);
+  const BodyDesc* desc = Physics::world().Desc(still->bodyId());
+  ASSERT_NE(desc, nullptr);
+  EXPECT_EQ(desc->position, glm::vec3(0, 0, -5));
+  ASSERT_TRUE(Physics::Raycast({0, 10, -5}, kDown));
+
+  // A later frame looks at everything again.
+  tw.Step();
+  ASSERT_TRUE(Physics::Raycast({0, 10, -5}, kDown));
+  EXPECT_GT(still->looks, 0);
 }
 
 TEST_F(Colliders, SphereAndCapsuleUseLossyScale) {
