@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
 
 #include "platform/render/renderer2d.h"
 
@@ -29,6 +30,10 @@ class UiPainter {
   virtual void PushRotation(glm::vec2 /*pivot*/, float /*degrees*/) {}
   virtual void PopRotation() {}
   virtual void EndFrame() = 0;
+
+  // A straight stroke `width` pixels wide from `a` to `b` with round ends, so that the
+  // strokes of a polyline join without gaps. Drawn as one turned solid shape.
+  void DrawLine(glm::vec2 a, glm::vec2 b, float width, glm::vec4 color);
 };
 
 }  // namespace tov::ui
