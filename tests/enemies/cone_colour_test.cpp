@@ -18,25 +18,6 @@ namespace {
 using tov::testing::At;
 using tov::testing::Gl;
 
-// Linear RGB -> simulated deuteranope's view of it.
-glm::vec3 Deuteranopia(glm::vec3 c) {
-  const glm::mat3 m(0.367322f, 0.280085f, -0.011820f,   // column 0
-                    0.860646f, 0.672501f, 0.042940f,    // column 1
-                    -0.227968f, 0.047413f, 0.968881f);  // column 2
-  return glm::clamp(m * c, glm::vec3(0.0f), glm::vec3(1.0f));
-}
-
-float ToLinear(int byte) {
-  const float s = static_cast<float>(byte) / 255.0f;
-  return s <= 0.04045f ? s / 12.92f : std::pow((s + 0.055f) / 1.055f, 2.4f);
-}
-
-// Relative luminance of the simulated colour.
-float SimulatedLuminance(glm::ivec4 pixel) {
-  const glm::vec3 seen = Deuteranopia({ToLinear(pixel.r), ToLinear(pixel.g), ToLinear(pixel.b)});
-  return glm::dot(seen, glm::vec3(0.2126f, 0.7152f, 0.0722f));
-}
-
 // A fan lying on the floor, as the vision draws it.
 std::shared_ptr<Mesh> Fan() {
   auto mesh = std::make_shared<Mesh>();
@@ -110,9 +91,9 @@ TEST_F(ConeColourTest, InRangeAndOutOfRangeConesStayApartWithoutHue) {
   EXPECT_GT(tov::testing::Diff(red, ground), 20);
   EXPECT_GT(tov::testing::Diff(green, ground), 10);
   // Seen by a deuteranope the two differ in lightness by well over a visible step.
-  const float l1 = SimulatedLuminance(red), l2 = SimulatedLuminance(green);
-  const float contrast = (std::max(l1, l2) + 0.05f) / (std::min(l1, l2) + 0.05f);
-  EXPECT_GT(contrast, 3.0f) << "red " << l1 << ", green " << l2;
+  EXPECT_GT(tov::testing::DeuteranopeContrast(red, green), 3.0f)
+      << "red " << tov::testing::DeuteranopeLuminance(red) << ", green "
+      << tov::testing::DeuteranopeLuminance(green);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "gl_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+
+#include <glm/glm.hpp>
 
 #include "platform/core/log.h"
 #include "platform/render/screen_capture.h"
@@ -74,6 +77,34 @@ glm::ivec4 Bytes(glm::vec4 color) {
   return {static_cast<int>(std::lround(color.r * 255)),
           static_cast<int>(std::lround(color.g * 255)),
           static_cast<int>(std::lround(color.b * 255)), 255};
+}
+
+namespace {
+
+// Linear RGB -> a simulated deuteranope's view of it: Machado, Oliveira and Fernandes
+// (2009), severity 1.
+glm::vec3 Deuteranopia(glm::vec3 c) {
+  const glm::mat3 m(0.367322f, 0.280085f, -0.011820f,   // column 0
+                    0.860646f, 0.672501f, 0.042940f,    // column 1
+                    -0.227968f, 0.047413f, 0.968881f);  // column 2
+  return glm::clamp(m * c, glm::vec3(0.0f), glm::vec3(1.0f));
+}
+
+float ToLinear(int byte) {
+  const float s = static_cast<float>(byte) / 255.0f;
+  return s <= 0.04045f ? s / 12.92f : std::pow((s + 0.055f) / 1.055f, 2.4f);
+}
+
+}  // namespace
+
+float DeuteranopeLuminance(glm::ivec4 pixel) {
+  const glm::vec3 seen = Deuteranopia({ToLinear(pixel.r), ToLinear(pixel.g), ToLinear(pixel.b)});
+  return glm::dot(seen, glm::vec3(0.2126f, 0.7152f, 0.0722f));
+}
+
+float DeuteranopeContrast(glm::ivec4 a, glm::ivec4 b) {
+  const float la = DeuteranopeLuminance(a), lb = DeuteranopeLuminance(b);
+  return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
 }
 
 }  // namespace tov::testing

@@ -41,5 +41,9 @@ glm::ivec4 At(const Image& image, int x, int y);
 // Largest per-channel difference between an RGB pixel and an expected 0..255 colour.
 int Diff(glm::ivec4 pixel, glm::ivec4 expected);
 glm::ivec4 Bytes(glm::vec4 color);  // 0..1 -> 0..255, alpha 255
+// Relative luminance of a pixel as a deuteranope sees it, and the contrast ratio of two
+// pixels so seen (1 = alike; 3 and more is a clearly visible step in lightness).
+float DeuteranopeLuminance(glm::ivec4 pixel);
+float DeuteranopeContrast(glm::ivec4 a, glm::ivec4 b);
 
 }  // namespace tov::testing
