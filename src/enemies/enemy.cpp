@@ -4,6 +4,7 @@
 
 #include "enemies/enemy_field_of_view.h"
 #include "enemies/enemy_manager.h"
+#include "match/match_recorder.h"
 #include "platform/render/components.h"
 #include "player/player_movement.h"
 #include "spawning/spawn_points.h"
@@ -65,6 +66,7 @@ void Enemy::Start() {
     wayPoints = route->waypoints;
     spawnPoint = wayPoints.front().position;
     transform()->position(spawnPoint);
+    if (MatchRecorder::instance) MatchRecorder::instance->RecordRoute(wayPoints);
   } else {
     // Without a route the enemy stands where it was made and still sees and chases.
     Debug::Log(gameObject()->name + " found no route to walk");
