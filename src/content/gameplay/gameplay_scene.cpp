@@ -1,5 +1,7 @@
 #include "content/gameplay/gameplay_scene.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,6 +19,8 @@
 #include "frontend/panel_animations.h"
 #include "frontend/toast.h"
 #include "match/game_manager.h"
+#include "match/match_map.h"
+#include "match/match_recorder.h"
 #include "match/mode_manager.h"
 #include "match/stopwatch.h"
 #include "platform/core/engine.h"
@@ -78,13 +82,17 @@ struct EndLabels {
   ui::Text* user;
 };
 
+// The goals' columns on the end panel sit this far right of its centre, beside the map.
+constexpr float kGoalsShift = 360.0f;
+
 EndLabels EndRow(Transform* content, const std::string& title, const std::string& targetName,
                  const std::string& userName, float y) {
-  Label(content, title + " Caption", title, Place::At({0.5f, 0.0f}, {-260, y}, {300, 70}));
-  ui::Text* target = Label(content, targetName, "", Place::At({0.5f, 0.0f}, {40, y}, {200, 70}),
-                           theme::kFontHeading);
-  ui::Text* user = Label(content, userName, "", Place::At({0.5f, 0.0f}, {260, y}, {240, 70}),
-                         theme::kFontHeading);
+  const auto column = [y](float x, float width) {
+    return Place::At({0.5f, 0.0f}, {kGoalsShift + x, y}, {width, 70});
+  };
+  Label(content, title + " Caption", title, column(-260, 300));
+  ui::Text* target = Label(content, targetName, "", column(40, 200), theme::kFontHeading);
+  ui::Text* user = Label(content, userName, "", column(260, 240), theme::kFontHeading);
   return {target, user};
 }
 
@@ -175,6 +183,42 @@ player::PlayerSetup PlayerSetupOf(const LoadedLevel& loaded) {
   return setup;
 }
 
+// The map from above for the post-match map: the walkable floors and the walls, framed
+// to what they cover (the map's bounds when they cover nothing). Ground outside the play
+// area stays off the picture, which then shows the play area large.
+MapOutline OutlineOf(const LoadedLevel& loaded) {
+  MapOutline outline;
+  if (!loaded.level) return outline;
+  const level::MapData& map = loaded.level->map;
+  glm::vec2 lo(INFINITY), hi(-INFINITY);
+  const auto cover = [&](glm::vec2 p) {
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+  };
+  for (const level::FloorDesc& floor : map.floors) {
+    if (!floor.navmesh) continue;
+    outline.floors.push_back({floor.min, floor.max});
+    cover(floor.min);
+    cover(floor.max);
+  }
+  for (const level::WallDesc& wall : map.walls) {
+    // The wall's length runs along its local x, which yaw g turns to (cos g, -sin g).
+    const float yaw = glm::radians(wall.yaw);
+    const glm::vec2 along = glm::vec2(std::cos(yaw), -std::sin(yaw)) * (wall.size.x * 0.5f);
+    const MapOutline::Segment segment{wall.centerXZ - along, wall.centerXZ + along, wall.size.z};
+    outline.walls.push_back(segment);
+    cover(segment.from);
+    cover(segment.to);
+  }
+  if (lo.x > hi.x) {
+    lo = map.bounds.min;
+    hi = map.bounds.max;
+  }
+  outline.min = lo;
+  outline.max = hi;
+  return outline;
+}
+
 // Builds the scene's objects into the world around the loaded level.
 void BuildGameplayScene(const LoadedLevel& loaded) {
   for (const std::string& error : loaded.errors) Debug::Log(error);
@@ -246,16 +290,28 @@ void BuildGameplayScene(const LoadedLevel& loaded) {
        manager, [](GameManager& m) { m.GoToHome(); });
   pause->SetActive(false);
 
-  // End of the match.
-  GameObject* end = theme::MakePanel(root, "gameEndPanel", {1100, 780});
+  // What the post-match map draws, recorded from the start of the match.
+  auto* recorder = CreateGameObject("MatchRecorder")->AddComponent<MatchRecorder>();
+  recorder->outline = OutlineOf(loaded);
+
+  // End of the match: the map on the left, the goals beside it, the buttons below both.
+  GameObject* end = theme::MakePanel(root, "gameEndPanel", {1600, 820});
   Transform* endContent = theme::ContentOf(end);
   GameObject* victory = Banner(endContent, "vicotryImage", "You Win!", theme::kSuccess);
   GameObject* lose = Banner(endContent, "loseImage", "You Lose!", theme::kDanger);
-  Label(endContent, "Target Caption", "Goal", Place::At({0.5f, 0.0f}, {40, 200}, {200, 60}));
-  Label(endContent, "User Caption", "You", Place::At({0.5f, 0.0f}, {260, 200}, {240, 60}));
+  Label(endContent, "Target Caption", "Goal",
+        Place::At({0.5f, 0.0f}, {kGoalsShift + 40, 200}, {200, 60}));
+  Label(endContent, "User Caption", "You",
+        Place::At({0.5f, 0.0f}, {kGoalsShift + 260, 200}, {240, 60}));
   const EndLabels coins = EndRow(endContent, "Coins", "targetCoins", "userCoins", 270);
   const EndLabels diamonds = EndRow(endContent, "Diamonds", "targetDiamonds", "userDiamonds", 360);
   const EndLabels minutes = EndRow(endContent, "Minutes", "targetTime", "userTime", 450);
+  auto* map =
+      theme::MakeElement(endContent, "MatchMap", Place::At({0.0f, 0.0f}, {50, 200}, {640, 420}))
+          ->AddComponent<MatchMap>();
+  map->color = theme::kTextDark;
+  map->raycastTarget = false;
+  map->recorder = recorder;
   Bind(theme::MakeButton(endContent, "RestartGame", "Play Again",
                          Place::At({0.5f, 1.0f}, {-240, -50}, {420, 120})),
        manager, [](GameManager& m) { m.RestartGame(); });
