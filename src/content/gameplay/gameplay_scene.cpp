@@ -107,6 +107,45 @@ GameObject* Banner(Transform* content, const std::string& name, const std::strin
   return ribbon->gameObject();
 }
 
+// What the post-match map's lines and marks stand for, in one row under the goals.
+void MapLegend(Transform* content, const MatchMap& map, float y) {
+  GameObject* legend = theme::MakeElement(
+      content, "MapLegend", Place::At({0.5f, 0.0f}, {kGoalsShift + 40, y}, {780, 60}));
+  struct Entry {
+    const char* label;
+    glm::vec4 colour;
+    glm::vec2 swatch;   // reference pixels
+    float ring = 0.0f;  // a light ring around it, reference pixels
+  };
+  const float mark = 2.0f * map.placeRadius;
+  const Entry entries[] = {{"Your path", map.pathColor, {44, map.pathWidth}},
+                           {"Seekers", map.routeColor, {44, map.routeWidth}},
+                           {"Seen", map.placeColor, {mark, mark}, map.placeRing}};
+  float x = 0.0f;
+  for (const Entry& entry : entries) {
+    // The swatch sits on a piece of the map's card, so it looks as it does on the map.
+    ui::Image* card = theme::MakeImage(legend->transform(), std::string(entry.label) + " Key",
+                                       Place::At({0.0f, 0.5f}, {x, 0}, {64, 44}), map.color,
+                                       theme::kRadiusSmall * 0.5f);
+    card->raycastTarget = false;
+    Transform* under = card->transform();
+    if (entry.ring > 0.0f) {
+      const glm::vec2 ring = entry.swatch + 2.0f * entry.ring;
+      ui::Image* outer =
+          theme::MakeImage(under, "Ring", Place::Center(ring), map.placeRingColor, ring.y * 0.5f);
+      outer->raycastTarget = false;
+      under = outer->transform();
+    }
+    ui::Image* swatch = theme::MakeImage(under, "Swatch", Place::Center(entry.swatch), entry.colour,
+                                         entry.swatch.y * 0.5f);
+    swatch->raycastTarget = false;
+    Label(legend->transform(), entry.label, entry.label,
+          Place::At({0.0f, 0.5f}, {x + 76, 0}, {190, 50}), theme::kFontSmall)
+        ->alignment = ui::TextAnchor::MiddleLeft;
+    x += 270.0f;
+  }
+}
+
 // Bright pieces that burst over the end panel on a win.
 GameObject* BuildWinEffect(Transform* parent) {
   GameObject* effect = theme::MakeElement(parent, "particleSystem", Place::Fill());
@@ -295,7 +334,7 @@ void BuildGameplayScene(const LoadedLevel& loaded) {
   recorder->outline = OutlineOf(loaded);
 
   // End of the match: the map on the left, the goals beside it, the buttons below both.
-  GameObject* end = theme::MakePanel(root, "gameEndPanel", {1600, 820});
+  GameObject* end = theme::MakePanel(root, "gameEndPanel", {1600, 900});
   Transform* endContent = theme::ContentOf(end);
   GameObject* victory = Banner(endContent, "vicotryImage", "You Win!", theme::kSuccess);
   GameObject* lose = Banner(endContent, "loseImage", "You Lose!", theme::kDanger);
@@ -307,11 +346,12 @@ void BuildGameplayScene(const LoadedLevel& loaded) {
   const EndLabels diamonds = EndRow(endContent, "Diamonds", "targetDiamonds", "userDiamonds", 360);
   const EndLabels minutes = EndRow(endContent, "Minutes", "targetTime", "userTime", 450);
   auto* map =
-      theme::MakeElement(endContent, "MatchMap", Place::At({0.0f, 0.0f}, {50, 200}, {640, 420}))
+      theme::MakeElement(endContent, "MatchMap", Place::At({0.0f, 0.0f}, {50, 200}, {600, 500}))
           ->AddComponent<MatchMap>();
   map->color = theme::kTextDark;
   map->raycastTarget = false;
   map->recorder = recorder;
+  MapLegend(endContent, *map, 580);
   Bind(theme::MakeButton(endContent, "RestartGame", "Play Again",
                          Place::At({0.5f, 1.0f}, {-240, -50}, {420, 120})),
        manager, [](GameManager& m) { m.RestartGame(); });
