@@ -46,7 +46,7 @@ class MatchRecorder : public Behaviour {
   static constexpr int kRouteCapacity = 16;        // enemies
   static constexpr int kRoutePointCapacity = 8;    // waypoints kept of each route
   static constexpr float kSampleInterval = 0.25f;  // game seconds between samples at first
-  static constexpr float kPlaceSpacing = 1.5f;     // world units between two marks at first
+  static constexpr float kPlaceSpacing = 3.0f;     // world units between two marks at first
 
   struct Route {
     std::array<glm::vec3, kRoutePointCapacity> points{};
