@@ -59,7 +59,16 @@ class PhysicsWorld::Impl {
   CharacterMoveResult Move(const CapsuleParams& capsule, const glm::vec3& position,
                            const glm::vec3& motion, LayerBits mask, std::uint32_t ignoreBody);
 
-  btDefaultCollisionConfiguration config;
+  // Bullet's default pools (4096 manifolds and 4096 algorithms, 4.4 MB, all touched at
+  // construction) are sized for rigid-body piles. Our queries hold a few at a time, and a
+  // full pool falls back to the heap.
+  static btDefaultCollisionConstructionInfo SmallPools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 64;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 64;
+    return info;
+  }
+  btDefaultCollisionConfiguration config{SmallPools()};
   btCollisionDispatcher dispatcher{&config};
   btNullPairCache pairCache;  // no dynamics: pairs are found on demand
   btDbvtBroadphase broadphase{&pairCache};
