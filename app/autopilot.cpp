@@ -9,8 +9,6 @@
 #include <sstream>
 #include <thread>
 
-#include <unistd.h>
-
 #include "content/gameplay/gameplay_scene.h"
 #include "driver_wiring.h"
 #include "enemies/enemy_field_of_view.h"
@@ -19,6 +17,7 @@
 #include "match/mode_manager.h"
 #include "platform/automation/driver.h"
 #include "platform/core/engine.h"
+#include "platform/core/memory.h"
 #include "platform/navigation/nav_mesh.h"
 #include "platform/navigation/navigation.h"
 #include "platform/physics/collider.h"
@@ -467,17 +466,10 @@ void Autopilot::PlayingTick() {
 
 // For soaks: what a long run could leak, read as the match ends (its enemies still there).
 void Autopilot::ReportProgress() const {
-  long pages = 0, resident = 0;
-  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(statm);
-  }
-  const double mb = static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
-                    (1024.0 * 1024.0);
   std::printf(
       "autopilot: after %zu matches: resident %.1f MB; enemy visions %zu; live handlers: "
       "ChangeState %d, ChangeSpeed %d\n",
-      records_.size(), mb, FindObjectsOfType<EnemyFieldOfView>(true).size(),
+      records_.size(), Memory::ResidentMb(), FindObjectsOfType<EnemyFieldOfView>(true).size(),
       EnemyManager::ChangeState.SubscriberCount(), EnemyManager::ChangeSpeed.SubscriberCount());
   std::fflush(stdout);
 }

@@ -17,6 +17,7 @@
 #include "match/mode_manager.h"
 #include "platform/automation/driver.h"
 #include "platform/core/engine.h"
+#include "platform/core/memory.h"
 #include "platform/prefs/prefs.h"
 #include "platform/render/components.h"
 #include "platform/render/image.h"
@@ -98,6 +99,7 @@ int RunAutopilot(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tov::Memory::ConfigureAllocator();
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   auto parsed = tov::app::ParseCommandLine(args, &error);

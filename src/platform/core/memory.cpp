@@ -1,0 +1,43 @@
+#include "platform/core/memory.h"
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace tov::Memory {
+
+namespace {
+
+constexpr int kMmapThresholdBytes = 128 * 1024;
+
+// A "Name:   1234 kB" line of /proc/self/status, in MB.
+double StatusMb(const char* name) {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return 0.0;
+  const std::size_t length = std::strlen(name);
+  char line[256];
+  double mb = 0.0;
+  while (std::fgets(line, sizeof line, status)) {
+    long kb = 0;
+    if (std::strncmp(line, name, length) == 0 && line[length] == ':' &&
+        std::sscanf(line + length + 1, "%ld", &kb) == 1) {
+      mb = static_cast<double>(kb) / 1024.0;
+      break;
+    }
+  }
+  std::fclose(status);
+  return mb;
+}
+
+}  // namespace
+
+void ConfigureAllocator() {
+  mallopt(M_ARENA_MAX, 1);
+  mallopt(M_MMAP_THRESHOLD, kMmapThresholdBytes);
+}
+
+double ResidentMb() { return StatusMb("VmRSS"); }
+double PeakResidentMb() { return StatusMb("VmHWM"); }
+
+}  // namespace tov::Memory
