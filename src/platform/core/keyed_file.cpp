@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "platform/core/log.h"
 
@@ -42,24 +42,31 @@ void Fnv64::Bytes(const void* data, std::size_t size) {
 
 KeyedFileRead ReadKeyedFile(const std::string& path, std::uint64_t key) {
   KeyedFileRead result;
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return result;
-  std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in),
-                                 std::istreambuf_iterator<char>()};
+  const std::streamoff fileSize = in.tellg();
+  in.seekg(0);
   result.status = KeyedFileStatus::Damaged;
   Header header;
-  if (file.size() < sizeof header) return result;
-  std::memcpy(&header, file.data(), sizeof header);
+  if (fileSize < static_cast<std::streamoff>(sizeof header) ||
+      !in.read(reinterpret_cast<char*>(&header), sizeof header))
+    return result;
   if (std::memcmp(header.magic, kMagic, sizeof kMagic) != 0 || header.format != kFormat)
     return result;
-  const std::span<const std::uint8_t> bytes = std::span(file).subspan(sizeof header);
-  if (header.length != bytes.size() || header.hash != HashOf(bytes)) return result;
+  // The payload goes straight into its own buffer: a kept music file is megabytes, and a
+  // copy of the whole file beside it would double the memory a launch needs.
+  const auto length = static_cast<std::uint64_t>(fileSize) - sizeof header;
+  if (header.length != length) return result;
+  std::vector<std::uint8_t> bytes(length);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(length)) ||
+      header.hash != HashOf(bytes))
+    return result;
   if (header.key != key) {
     result.status = KeyedFileStatus::Stale;
     return result;
   }
   result.status = KeyedFileStatus::Read;
-  result.bytes.assign(bytes.begin(), bytes.end());
+  result.bytes = std::move(bytes);
   return result;
 }
 
