@@ -217,9 +217,13 @@ AudioClipPtr MakeBackgroundTrack() {
   });
   const AudioClipPtr tuneLine =
       Synth::Sequence(tune, bpm, Wave::Triangle, kTrack.tuneEnvelope, kTrack.tuneVolume);
-  std::vector<AudioClipPtr> padClips;
-  for (auto& pad : pads) padClips.push_back(pad.get());
-  return Synth::Mix({bassLine.get(), Synth::Concat(padClips), tuneLine});
+  AudioClipPtr padLine;
+  {
+    std::vector<AudioClipPtr> padClips;
+    for (auto& pad : pads) padClips.push_back(pad.get());
+    padLine = Synth::Concat(padClips);
+  }  // the chords go before the mix: the track is megabytes a layer
+  return Synth::Mix({bassLine.get(), padLine, tuneLine});
 }
 
 }  // namespace
