@@ -3,13 +3,15 @@
 //   BM_HardMatch/map          one Hard Hide match per iteration from "Let's Go" to the end
 //                             panel; counters: the median and 99th percentile of the world's
 //                             frame (the autopilot's own thinking is not counted), frames,
-//                             and the process's peak resident memory (goals: 0.5 ms, 1 ms,
-//                             30 MB).
+//                             the enemies and cones seen running (at least one cone per
+//                             enemy, or the run fails), how the matches ended, and the
+//                             process's peak resident memory (goals: 0.5 ms, 1 ms, 30 MB).
+//                             The peak is the whole process's: run one map per process
+//                             (--benchmark_filter=BM_HardMatch/home_map:0) for its own.
 //   BM_GameplayToFirstFrame/map  "Gameplay" loaded and its first frame run (goal: 100 ms);
 //                             the first iteration is the cold load of the run.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,10 +22,13 @@
 #include "autopilot.h"
 #include "content/scenes.h"
 #include "driver_wiring.h"
+#include "enemies/enemy.h"
+#include "enemies/enemy_field_of_view.h"
 #include "match/game_manager.h"
 #include "match/mode_manager.h"
 #include "platform/automation/driver.h"
 #include "platform/core/engine.h"
+#include "platform/core/memory.h"
 #include "platform/prefs/prefs.h"
 #include "platform/services/services.h"
 #include "player/player_movement.h"
@@ -36,6 +41,7 @@ struct Session {
   std::string dir;
 
   bool Open(tov::Maps map) {
+    tov::Memory::ConfigureAllocator();  // as the game's main does
     dir = (std::filesystem::temp_directory_path() / "tov-bench-match-XXXXXX").string();
     if (!mkdtemp(dir.data())) return false;
     tov::Debug::SetEcho(false);
@@ -60,12 +66,6 @@ struct Session {
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-double PeakResidentMb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
-}
-
 double Quantile(std::vector<double> v, double q) {
   if (v.empty()) return 0.0;
   std::sort(v.begin(), v.end());
@@ -83,6 +83,8 @@ void BM_HardMatch(benchmark::State& state) {
     return;
   }
   std::vector<double> frames;
+  std::size_t enemies = 0, cones = 0;
+  int ends[3] = {0, 0, 0};  // by MatchEnd
   for (auto _ : state) {
     tov::SceneManager::LoadScene("Gameplay");
     tov::app::AutopilotSettings settings;
@@ -100,18 +102,30 @@ void BM_HardMatch(benchmark::State& state) {
           !tov::PlayerMovement::isGameEnded) {
         frames.push_back(ms);
         total += ms;
+        enemies = std::max(enemies, tov::FindObjectsOfType<tov::Enemy>().size());
+        cones = std::max(cones, tov::FindObjectsOfType<tov::EnemyFieldOfView>().size());
       }
     }
     if (!pilot.Problems().empty() || pilot.Records().size() != 1) {
       state.SkipWithError("the match did not end by the rules");
       return;
     }
+    if (enemies == 0 || cones < enemies) {
+      state.SkipWithError("the match ran without every enemy and its cone");
+      return;
+    }
+    ++ends[static_cast<int>(pilot.Records().front().end)];
     state.SetIterationTime(total / 1000.0);
   }
   state.counters["median_ms"] = Quantile(frames, 0.5);
   state.counters["p99_ms"] = Quantile(frames, 0.99);
   state.counters["frames"] = static_cast<double>(frames.size());
-  state.counters["peak_rss_mb"] = PeakResidentMb();
+  state.counters["enemies"] = static_cast<double>(enemies);
+  state.counters["cones"] = static_cast<double>(cones);
+  state.counters["wins"] = ends[static_cast<int>(tov::app::MatchEnd::Win)];
+  state.counters["captures"] = ends[static_cast<int>(tov::app::MatchEnd::Capture)];
+  state.counters["time_outs"] = ends[static_cast<int>(tov::app::MatchEnd::TimeOut)];
+  state.counters["peak_rss_mb"] = tov::Memory::PeakResidentMb();
 }
 BENCHMARK(BM_HardMatch)
     ->Arg(0)
@@ -137,7 +151,7 @@ void BM_GameplayToFirstFrame(benchmark::State& state) {
     if (cold < 0) cold = ms;
   }
   state.counters["cold_ms"] = cold;
-  state.counters["peak_rss_mb"] = PeakResidentMb();
+  state.counters["peak_rss_mb"] = tov::Memory::PeakResidentMb();
 }
 BENCHMARK(BM_GameplayToFirstFrame)
     ->Arg(0)
