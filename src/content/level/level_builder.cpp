@@ -217,6 +217,9 @@ PrepareResult PrepareLevel(MapData map, LoadProgress* progress, const std::strin
     level->propMeshes.push_back(mesh);
   }
   for (const DecorDesc& d : map.decor) level->decorMeshes.push_back(DecorMesh(d));
+  for (const auto* meshes :
+       {&level->floorMeshes, &level->wallMeshes, &level->propMeshes, &level->decorMeshes})
+    for (const std::shared_ptr<Mesh>& mesh : *meshes) mesh->ShrinkToFit();
 
   level->material = std::make_shared<Material>();
   level->material->name = map.name;

@@ -40,6 +40,7 @@ GameObject* Bone(const char* name, Transform* parent, glm::vec3 at, Mesh mesh) {
   GameObject* go = CreateGameObject(name, parent);
   go->transform()->localPosition(at);
   mesh.name = name;
+  mesh.ShrinkToFit();
   go->AddComponent<MeshFilter>()->mesh = std::make_shared<Mesh>(std::move(mesh));
   go->AddComponent<MeshRenderer>()->sharedMaterial = VertexPaint();
   return go;

@@ -87,6 +87,7 @@ const std::shared_ptr<Material>& VertexPaint() {
 // Built once and shared by every copy.
 std::shared_ptr<Mesh> Shared(Mesh mesh, const char* name) {
   mesh.name = name;
+  mesh.ShrinkToFit();
   return std::make_shared<Mesh>(std::move(mesh));
 }
 

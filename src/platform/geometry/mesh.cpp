@@ -118,6 +118,14 @@ void Mesh::Clear() {
   Touch();
 }
 
+void Mesh::ShrinkToFit() {
+  vertices_.shrink_to_fit();
+  triangles_.shrink_to_fit();
+  normals_.shrink_to_fit();
+  colors_.shrink_to_fit();
+  uvs_.shrink_to_fit();
+}
+
 void Mesh::RecalculateNormals() {
   normals_.assign(vertices_.size(), glm::vec3(0.0f));
   const std::size_t count = vertices_.size();

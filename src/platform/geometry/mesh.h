@@ -59,6 +59,10 @@ class Mesh {
 
   // Empties every attribute (capacity kept).
   void Clear();
+  // Gives back the spare capacity of every attribute; not a change (same contents, same
+  // version). For meshes built once by appending parts, which keep up to half their storage
+  // unused otherwise.
+  void ShrinkToFit();
 
   // Per-vertex normals from the area-weighted normals of the triangles using each vertex.
   // Meshes that do not share vertices between faces (all our primitives) come out flat.

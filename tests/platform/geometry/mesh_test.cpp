@@ -89,6 +89,27 @@ TEST(MeshTest, ClearEmptiesEverythingAndKeepsCapacity) {
   EXPECT_EQ(mesh.Vertices().capacity(), capacity);
 }
 
+TEST(MeshTest, ShrinkToFitKeepsContentsAndVersionAndDropsSpareCapacity) {
+  // Built as the level's meshes are: part after part, each growth doubling the storage.
+  Mesh mesh;
+  for (int i = 0; i < 5; ++i) {
+    const Mesh part = Fan();
+    mesh.MutableVertices().insert(mesh.MutableVertices().end(), part.Vertices().begin(),
+                                  part.Vertices().end());
+    mesh.MutableColors().push_back({1, 0, 0, 1});
+  }
+  mesh.RecalculateNormals();
+  const Mesh before = mesh;
+  const auto version = mesh.Version();
+  mesh.ShrinkToFit();
+  EXPECT_EQ(mesh.Version(), version);
+  EXPECT_EQ(mesh.Vertices(), before.Vertices());
+  EXPECT_EQ(mesh.Normals(), before.Normals());
+  EXPECT_EQ(mesh.Colors(), before.Colors());
+  EXPECT_EQ(mesh.Vertices().capacity(), mesh.Vertices().size());
+  EXPECT_EQ(mesh.Colors().capacity(), mesh.Colors().size());
+}
+
 TEST(MeshTest, RecalculateNormalsOfAFanPointUp) {
   Mesh mesh = Fan();
   mesh.RecalculateNormals();
