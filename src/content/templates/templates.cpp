@@ -178,51 +178,72 @@ const ConeLook& ConeMaterials() {
 
 namespace {
 
-GameObject* Bone(const char* name, Transform* parent, glm::vec3 at, Mesh mesh) {
+GameObject* Bone(const char* name, Transform* parent, glm::vec3 at, std::shared_ptr<Mesh> mesh) {
   GameObject* go = CreateGameObject(name, parent);
   go->transform()->localPosition(at);
-  AddModel(*go, Shared(std::move(mesh), name), VertexPaint());
+  AddModel(*go, std::move(mesh), VertexPaint());
   return go;
+}
+
+// The seeker's body parts, built once and shared by every seeker (poses move the bones,
+// never the meshes).
+struct SeekerMeshes {
+  std::shared_ptr<Mesh> body, head, armLeft, armRight, legLeft, legRight;
+};
+
+const SeekerMeshes& Seeker() {
+  namespace h = humanoid;
+  static const SeekerMeshes meshes = [] {
+    SeekerMeshes m;
+    Mesh body;
+    prim::Append(body, prim::Capsule(0.30f, 0.86f, 10, 3), At({0, 0.36f, 0}), kSeekerShirt);
+    prim::Append(body, prim::Cylinder(0.31f, 0.16f, 10), At({0, 0.06f, 0}), kSeekerTrousers);
+    m.body = Shared(std::move(body), h::kBody);
+
+    Mesh head;
+    prim::Append(head, prim::Sphere(0.30f, 1), glm::mat4(1.0f), kSkin);
+    prim::Append(head, prim::Sphere(0.31f, 1), At({0, 0.09f, -0.03f}, {1.0f, 0.70f, 0.98f}),
+                 kSeekerTrousers);
+    prim::Append(head, prim::Cylinder(0.315f, 0.08f, 12), At({0, 0.10f, 0}), kSeekerBand);
+    // The cap: a crown over the band, a visor out front and a badge above it.
+    prim::Append(head, prim::Cylinder(0.33f, 0.20f, 14), At({0, 0.24f, 0}), kSeekerCap);
+    prim::Append(head, prim::Sphere(0.33f, 1), At({0, 0.33f, 0}, {1.0f, 0.42f, 1.0f}), kSeekerCap);
+    prim::Append(head, prim::Box({0.46f, 0.04f, 0.24f}), At({0, 0.15f, 0.36f}), kSeekerCap);
+    prim::Append(head, prim::Box({0.12f, 0.10f, 0.03f}), At({0, 0.27f, 0.33f}), kSeekerBadge);
+    for (float x : {-0.11f, 0.11f})
+      prim::Append(head, prim::Sphere(0.05f, 0), At({x, 0.0f, 0.27f}), kInk);
+    m.head = Shared(std::move(head), h::kHead);
+
+    Mesh arm;
+    prim::Append(arm, prim::Capsule(0.10f, 0.56f, 8, 2), At({0, -0.24f, 0}), kSeekerShirt);
+    prim::Append(arm, prim::Sphere(0.11f, 0), At({0, -0.54f, 0}), kSkin);
+    m.armLeft = Shared(arm, h::kArmLeft);
+    m.armRight = Shared(std::move(arm), h::kArmRight);
+
+    Mesh leg;
+    prim::Append(leg, prim::Capsule(0.12f, 0.78f, 8, 2), At({0, -0.38f, 0}), kSeekerTrousers);
+    prim::Append(leg, prim::Box({0.22f, 0.14f, 0.32f}), At({0, -0.80f, 0.05f}), kInk);
+    m.legLeft = Shared(leg, h::kLegLeft);
+    m.legRight = Shared(std::move(leg), h::kLegRight);
+    return m;
+  }();
+  return meshes;
 }
 
 // The seeker on the humanoid rig: arms and legs pivot at shoulders and hips so the poses
 // swing them; a light headband marks the seekers. The root stands on the ground.
 void BuildSeeker(GameObject& root) {
   namespace h = humanoid;
-  Mesh body;
-  prim::Append(body, prim::Capsule(0.30f, 0.86f, 10, 3), At({0, 0.36f, 0}), kSeekerShirt);
-  prim::Append(body, prim::Cylinder(0.31f, 0.16f, 10), At({0, 0.06f, 0}), kSeekerTrousers);
-  GameObject* torso = Bone(h::kBody, root.transform(), {0, 0.92f, 0}, std::move(body));
+  const SeekerMeshes& m = Seeker();
+  GameObject* torso = Bone(h::kBody, root.transform(), {0, 0.92f, 0}, m.body);
   auto* shadow = torso->GetComponent<MeshRenderer>();
   shadow->castsBlobShadow = true;
   shadow->shadowRadius = 0.55f;
-
-  Mesh head;
-  prim::Append(head, prim::Sphere(0.30f, 1), glm::mat4(1.0f), kSkin);
-  prim::Append(head, prim::Sphere(0.31f, 1), At({0, 0.09f, -0.03f}, {1.0f, 0.70f, 0.98f}),
-               kSeekerTrousers);
-  prim::Append(head, prim::Cylinder(0.315f, 0.08f, 12), At({0, 0.10f, 0}), kSeekerBand);
-  // The cap: a crown over the band, a visor out front and a badge above it.
-  prim::Append(head, prim::Cylinder(0.33f, 0.20f, 14), At({0, 0.24f, 0}), kSeekerCap);
-  prim::Append(head, prim::Sphere(0.33f, 1), At({0, 0.33f, 0}, {1.0f, 0.42f, 1.0f}), kSeekerCap);
-  prim::Append(head, prim::Box({0.46f, 0.04f, 0.24f}), At({0, 0.15f, 0.36f}), kSeekerCap);
-  prim::Append(head, prim::Box({0.12f, 0.10f, 0.03f}), At({0, 0.27f, 0.33f}), kSeekerBadge);
-  for (float x : {-0.11f, 0.11f})
-    prim::Append(head, prim::Sphere(0.05f, 0), At({x, 0.0f, 0.27f}), kInk);
-  Bone(h::kHead, torso->transform(), {0, 0.98f, 0}, std::move(head));
-
-  for (const auto& [bone, x] : {std::pair{h::kArmLeft, 0.40f}, std::pair{h::kArmRight, -0.40f}}) {
-    Mesh arm;
-    prim::Append(arm, prim::Capsule(0.10f, 0.56f, 8, 2), At({0, -0.24f, 0}), kSeekerShirt);
-    prim::Append(arm, prim::Sphere(0.11f, 0), At({0, -0.54f, 0}), kSkin);
-    Bone(bone, torso->transform(), {x, 0.66f, 0}, std::move(arm));
-  }
-  for (const auto& [bone, x] : {std::pair{h::kLegLeft, 0.15f}, std::pair{h::kLegRight, -0.15f}}) {
-    Mesh leg;
-    prim::Append(leg, prim::Capsule(0.12f, 0.78f, 8, 2), At({0, -0.38f, 0}), kSeekerTrousers);
-    prim::Append(leg, prim::Box({0.22f, 0.14f, 0.32f}), At({0, -0.80f, 0.05f}), kInk);
-    Bone(bone, root.transform(), {x, 0.92f, 0}, std::move(leg));
-  }
+  Bone(h::kHead, torso->transform(), {0, 0.98f, 0}, m.head);
+  Bone(h::kArmLeft, torso->transform(), {0.40f, 0.66f, 0}, m.armLeft);
+  Bone(h::kArmRight, torso->transform(), {-0.40f, 0.66f, 0}, m.armRight);
+  Bone(h::kLegLeft, root.transform(), {0.15f, 0.92f, 0}, m.legLeft);
+  Bone(h::kLegRight, root.transform(), {-0.15f, 0.92f, 0}, m.legRight);
   // After the bones, so the rig is complete when it binds.
   root.AddComponent<Animator>()->controller = h::Controller();
 }
