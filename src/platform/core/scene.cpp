@@ -103,6 +103,10 @@ void SceneManager::RunRequestedLoad() {
   std::string name = s.requested;
   const SceneLoader loader = std::move(s.requestedLoader);
   s.requestedLoader = nullptr;
+  // The old scene goes before the new one is prepared, not after: a level's meshes and
+  // navmesh are megabytes, and both levels alive at once set the process's peak memory.
+  // Preparation is pure data (it runs on a worker for async loads), so it never needs them.
+  World::Get().DestroySceneObjects(false);
   std::shared_ptr<void> prepared;
   if (loader) {
     LoadProgress progress;

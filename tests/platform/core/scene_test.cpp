@@ -75,6 +75,29 @@ TEST_F(SceneTest, LoadSceneReplacesAllButSurvivors) {
   EXPECT_EQ(counter->ticks, ticksBefore + 4);  // its routine kept running across the load
 }
 
+TEST_F(SceneTest, ASwitchPreparesTheNewSceneOnceTheOldOneIsGone) {
+  // Two levels alive at once would double the memory a switch needs.
+  SceneDefinition watched;
+  bool oldSceneSeen = true, survivorSeen = false;
+  watched.prepare = [&](LoadProgress&) -> std::shared_ptr<void> {
+    oldSceneSeen = FindAnyObject("oldLevel") != nullptr;
+    survivorSeen = FindAnyObject("keeper") != nullptr;
+    return std::make_shared<int>(1);
+  };
+  watched.build = [](std::shared_ptr<void>) { CreateGameObject("newLevel"); };
+  SceneManager::Register("Watched", watched);
+  DontDestroyOnLoad(CreateGameObject("keeper"));
+  CreateGameObject("oldLevel");
+  world.Step();
+
+  SceneManager::LoadScene("Watched");
+  world.Step();
+  EXPECT_FALSE(oldSceneSeen);
+  EXPECT_TRUE(survivorSeen);
+  EXPECT_NE(FindAnyObject("newLevel"), nullptr);
+  EXPECT_EQ(FindAnyObject("oldLevel"), nullptr);
+}
+
 TEST_F(SceneTest, AsyncLoadReportsNonDecreasingProgressAndActivatesOnce) {
   CreateGameObject("old");
   auto op = SceneManager::LoadSceneAsync("Heavy");
