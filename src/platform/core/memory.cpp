@@ -9,7 +9,10 @@ namespace tov::Memory {
 
 namespace {
 
-constexpr int kMmapThresholdBytes = 128 * 1024;
+// Large enough that the synthesiser's many chord-sized temporaries (a few hundred KB) stay
+// in the heap and reuse its pages: at 128 KB each was mapped afresh, and a first launch,
+// which waits for the music, took about 60 ms longer.
+constexpr int kMmapThresholdBytes = 1024 * 1024;
 
 // A "Name:   1234 kB" line of /proc/self/status, in MB.
 double StatusMb(const char* name) {
