@@ -475,8 +475,16 @@ void Autopilot::ReportProgress() const {
 }
 
 void Autopilot::EndedTick() {
-  if (phaseFrames_ == kEndPanelFrames - 1) Moment("end");  // the panel done opening
+  // The panel is looked at once it is done opening and no advert covers it, and only a frame
+  // later is a button pressed or the run ended, so the picture shows the whole panel.
+  if (phaseFrames_ == 1) endPicturedAt_ = -1;
+  if (endPicturedAt_ < 0 && phaseFrames_ >= kEndPanelFrames - 1 && !Shown("AdClose")) {
+    endPicturedAt_ = phaseFrames_;
+    Moment("end");
+  }
   if (phaseFrames_ < kEndPanelFrames) return;
+  const bool lookedAt = endPicturedAt_ >= 0 && endPicturedAt_ < phaseFrames_;
+  if (!lookedAt && phaseFrames_ <= kGiveUpFrames) return;
   if (static_cast<int>(records_.size()) >= settings_.matches) {
     phase_ = Phase::Done;
     return;

@@ -92,6 +92,7 @@ class Autopilot {
   AutopilotSettings settings_;
   Phase phase_ = Phase::Menu;
   long phaseFrames_ = 0;
+  long endPicturedAt_ = -1;  // the end panel's frame free of adverts, -1 until there is one
   int menuStep_ = 0;
   std::chrono::steady_clock::time_point loadStart_;
   int homeTrips_ = 0;
