@@ -12,7 +12,7 @@ namespace {
 // Large enough that the synthesiser's many chord-sized temporaries (a few hundred KB) stay
 // in the heap and reuse its pages: at 128 KB each was mapped afresh, and a first launch,
 // which waits for the music, took about 60 ms longer.
-constexpr int kMmapThresholdBytes = 1024 * 1024;
+[[maybe_unused]] constexpr int kMmapThresholdBytes = 1024 * 1024;
 
 // A "Name:   1234 kB" line of /proc/self/status, in MB.
 double StatusMb(const char* name) {
@@ -36,8 +36,11 @@ double StatusMb(const char* name) {
 }  // namespace
 
 void ConfigureAllocator() {
+  // glibc's knobs; emscripten's allocator has one heap and no mmap threshold to tune.
+#if defined(__GLIBC__)
   mallopt(M_ARENA_MAX, 1);
   mallopt(M_MMAP_THRESHOLD, kMmapThresholdBytes);
+#endif
 }
 
 double ResidentMb() { return StatusMb("VmRSS"); }
