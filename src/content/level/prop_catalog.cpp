@@ -21,12 +21,10 @@ constexpr glm::vec3 kDarkWood = Hex(0x8A5A3B);
 constexpr glm::vec3 kLeaf = Hex(0x5DBB63);
 constexpr glm::vec3 kLeafLight = Hex(0x8BD46E);
 constexpr glm::vec3 kLeafDark = Hex(0x3E9A55);
-constexpr glm::vec3 kTerracotta = Hex(0xD9774B);
 constexpr glm::vec3 kMetal = Hex(0xB8C2CC);
 constexpr glm::vec3 kDarkMetal = Hex(0x6B7785);
 constexpr glm::vec3 kWhite = Hex(0xF7F5EF);
 constexpr glm::vec3 kWater = Hex(0x7FD3F0);
-constexpr glm::vec3 kStone = Hex(0xD8D2C4);
 constexpr glm::vec3 kSoil = Hex(0x7A5638);
 constexpr glm::vec3 kGlass = Hex(0xBFE6F2);
 
