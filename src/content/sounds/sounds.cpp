@@ -1,13 +1,13 @@
 #include "content/sounds/sounds.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <future>
 #include <memory>
 #include <span>
-#include <stop_token>
 #include <string>
 #include <thread>
 #include <utility>
@@ -261,8 +261,9 @@ struct Library {
   std::array<AudioClipPtr, 12> cues;  // by the value of the sound type
   AudioClipPtr music;
   std::string keptMusic;  // set on the main thread before the worker starts
-  // Declared last, so it stops (and is joined) before the clips go.
-  std::jthread worker;
+  // A plain thread and flag rather than std::jthread, which libc++ 14 (the web build) lacks.
+  std::atomic<bool> stopRequested{false};
+  std::thread worker;
 
   Library() {
     auto put = [this](Type type, const char* name, AudioClipPtr (*make)()) {
@@ -285,6 +286,11 @@ struct Library {
         std::function<std::vector<float>()>([this] { return BackgroundTrackSamples(keptMusic); }),
         Synth::kSampleRate);
   }
+  // Stops the worker before the clips go.
+  ~Library() {
+    stopRequested = true;
+    if (worker.joinable()) worker.join();
+  }
 };
 
 Library& Clips() {
@@ -306,12 +312,13 @@ void MakeInBackground(const std::string& keptMusicFile) {
   Library& library = Clips();
   if (library.worker.joinable()) return;
   library.keptMusic = keptMusicFile;
-  library.worker = std::jthread([&library](std::stop_token stop) {
+  library.stopRequested = false;
+  library.worker = std::thread([&library] {
     try {
       // The music first: the sound service starts it as soon as a scene with it starts.
       library.music->Make();
       for (const AudioClipPtr& cue : library.cues) {
-        if (stop.stop_requested()) return;
+        if (library.stopRequested) return;
         cue->Make();
       }
     } catch (const std::exception& e) {
@@ -324,7 +331,7 @@ void MakeInBackground(const std::string& keptMusicFile) {
 void StopBackgroundWork() {
   Library& library = Clips();
   if (!library.worker.joinable()) return;
-  library.worker.request_stop();
+  library.stopRequested = true;
   library.worker.join();
 }
 
