@@ -185,4 +185,10 @@ if ! built gtest; then
   stamp gtest
 fi
 
+# The recast wasm module the web navigation backend runs on.
+if [ ! -d "$root/web/node_modules/@recast-navigation/wasm" ]; then
+  say "installing web/ npm packages"
+  quiet npm ci --prefix "$root/web"
+fi
+
 say "web dependencies ready in $prefix"
