@@ -5,7 +5,10 @@
 # Reports every sanitizer finding, the resident memory and the sizes of the process-wide
 # handler lists after every 20 matches, and fails when a finding was made, when a match
 # did not end by the game's rules, or when the resident memory grew by more than 10 MB
-# between the 20th match and the last. TOVRANE_JOBS sets the parallel build jobs.
+# between the 20th match and the last. The memory is judged on the same matches played
+# again in the optimised build: under ASan the resident figure also holds the sanitizer's
+# quarantine of freed blocks (up to 256 MB) and its allocator's caches, which drift with the
+# pattern of allocations rather than with what the game keeps. TOVRANE_JOBS sets the parallel build jobs.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -41,6 +44,8 @@ done
 jobs="${TOVRANE_JOBS:-$(nproc)}"
 cmake --preset asan --log-level=WARNING >/dev/null
 cmake --build --preset asan -j"$jobs" --target tovrane >/dev/null
+cmake --preset release --log-level=WARNING >/dev/null
+cmake --build --preset release -j"$jobs" --target tovrane >/dev/null
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/tovrane-soak-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
@@ -74,16 +79,26 @@ if ((status != 0)); then
   failed=1
 fi
 
-# Resident memory at the first and the last report.
-# A run shorter than the report interval has none; grep's "no match" must not end the script.
-resident="$(grep -E '^autopilot: after' "$out" | sed -E 's/.*resident ([0-9.]+) MB.*/\1/' || true)"
+# The same matches in the optimised build, for the memory figures.
+plain="$work/plain.txt"
+if ! build/release/app/tovrane --autopilot "$matches" --progress-every 20 --seed "$seed" \
+  --data-dir "$work/plain-data" "$@" >"$plain" 2>&1; then
+  printf 'soak.sh: the optimised run failed:\n'
+  tail -20 "$plain"
+  failed=1
+fi
+grep -E '^autopilot: after' "$plain" | sed 's/^autopilot:/optimised:/' || true
+
+# Resident memory at the first and the last report. A run shorter than the report interval
+# has none; grep's "no match" must not end the script.
+resident="$(grep -E '^autopilot: after' "$plain" | sed -E 's/.*resident ([0-9.]+) MB.*/\1/' || true)"
 first="$(head -1 <<<"$resident")"
 last="$(tail -1 <<<"$resident")"
 if [[ -z "$first" ]]; then
   printf 'soak.sh: no memory report (one comes every 20 matches)\n'
 else
   growth="$(awk -v a="$first" -v b="$last" 'BEGIN { printf "%.1f", b - a }')"
-  printf 'soak.sh: resident memory %s MB at the first report, %s MB at the last (%s MB)\n' \
+  printf 'soak.sh: resident memory (optimised run) %s MB at the first report, %s MB at the last (%s MB)\n' \
     "$first" "$last" "$growth"
   if awk -v g="$growth" 'BEGIN { exit !(g > 10) }'; then
     printf 'soak.sh: resident memory grew by more than 10 MB\n'
