@@ -28,14 +28,22 @@ std::string WellFormed(std::string_view text) {
   return out;
 }
 
+// The object's rect in screen pixels with every scale applied; false when it is not under a
+// canvas.
+bool ScreenRectOf(const GameObject& object, PixelRect* out) {
+  LayoutRect rect;
+  ScreenMap map;
+  if (!LayoutOf(object, &rect, &map)) return false;
+  *out = map.Apply(rect);
+  return true;
+}
+
 }  // namespace
 
 bool Click(GameObject& object) {
   if (!object.activeInHierarchy() || object.isBeingDestroyed()) return false;
-  LayoutRect rect;
-  ScreenMap map;
-  if (!LayoutOf(object, &rect, &map)) return false;
-  const PixelRect r = map.Apply(rect);
+  PixelRect r;
+  if (!ScreenRectOf(object, &r)) return false;
   const ClickResult result = EventSystem::current()->Click(
       glm::vec2(r.x + r.w * 0.5f, r.y + r.h * 0.5f), Input::kDriverPointer);
   if (!result.acted || !result.handler) return false;
@@ -85,6 +93,7 @@ void Inspect(GameObject& object, nlohmann::json& reply) {
     reply["interactable"] = control->interactable;
   if (auto* group = object.GetComponent<CanvasGroup>()) reply["alpha"] = group->alpha();
   if (auto* dropdown = object.GetComponent<Dropdown>()) reply["value"] = dropdown->value();
+  if (PixelRect r; ScreenRectOf(object, &r)) reply["screenRect"] = {r.x, r.y, r.w, r.h};
 }
 
 }  // namespace tov::ui

@@ -27,7 +27,9 @@ bool SelectDropdown(GameObject& object, int index);
 bool SetJoystick(std::string_view name, float x, float y, bool held);
 // Adds the UI fields of a "find" reply: "text" (a label or input field), "fillAmount" (an
 // image), "interactable" (a button or other control), "alpha" (a panel group), "value"
-// (a drop-down).
+// (a drop-down), and "screenRect" [x, y, w, h] for anything under a canvas: where it is in
+// screen pixels (the drawable's, y down from the top-left, every scale applied; upright
+// even when turned), so that a pointer at its centre lands where `Click` would press.
 void Inspect(GameObject& object, nlohmann::json& reply);
 
 }  // namespace tov::ui

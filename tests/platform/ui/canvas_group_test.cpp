@@ -218,5 +218,46 @@ TEST_F(DrawTest, InspectedTextWithIllFormedBytesStillMakesAReply) {
   EXPECT_EQ(reply["text"], "A\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
+// A touch sent from outside (a browser test) has only the reply to aim with: the rect must be
+// in screen pixels with the canvas scale and every ancestor's scale applied, and a press at
+// its centre must reach the control.
+TEST_F(DrawTest, ScreenRectIsWhereAPressAtItsCentreLands) {
+  UiScreen::SetSize(1280, 720);  // canvas scale 2/3
+  GameObject* popped = MakeBox(canvas, "popped", {300, 150}, {600, 300});
+  popped->transform()->localScale({2, 2, 1});  // about its pivot, the top-left (300, 150)
+  struct Case {
+    GameObject* parent;
+    glm::vec2 pos, size;
+    float x, y, w, h;  // expected screen rect
+  };
+  const Case cases[] = {
+      {canvas, {30, 60}, {300, 90}, 20, 40, 200, 60},
+      {popped, {0, 0}, {150, 150}, 200, 100, 200, 200},
+      {popped, {450, 150}, {150, 150}, 800, 300, 200, 200},
+  };
+  for (const Case& c : cases) {
+    int clicks = 0;
+    Button* button = MakeButton(c.parent, "target", c.pos, c.size, &clicks);
+    nlohmann::json reply;
+    Inspect(*button->gameObject(), reply);
+    ASSERT_TRUE(reply.contains("screenRect"));
+    const auto r = reply["screenRect"].get<std::vector<float>>();
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_NEAR(r[0], c.x, 1e-3f);
+    EXPECT_NEAR(r[1], c.y, 1e-3f);
+    EXPECT_NEAR(r[2], c.w, 1e-3f);
+    EXPECT_NEAR(r[3], c.h, 1e-3f);
+    Tap({r[0] + r[2] * 0.5f, r[1] + r[3] * 0.5f});
+    EXPECT_EQ(clicks, 1) << "a press at the reported centre of a button at " << c.pos.x << ","
+                         << c.pos.y;
+    Destroy(button->gameObject());
+    world.Step(1);
+  }
+  GameObject* loose = CreateGameObject("world object");
+  nlohmann::json reply;
+  Inspect(*loose, reply);
+  EXPECT_FALSE(reply.contains("screenRect")) << "only things under a canvas are on screen";
+}
+
 }  // namespace
 }  // namespace tov::ui::testing
