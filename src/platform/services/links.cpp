@@ -82,6 +82,12 @@ bool Links::IsAllowed(std::string_view url, std::string* why) {
   return true;
 }
 
+bool Links::IsWebPage(std::string_view url) {
+  if (!IsAllowed(url)) return false;
+  const std::string_view scheme = url.substr(0, url.find(':'));
+  return SameIgnoringCase(scheme, "http") || SameIgnoringCase(scheme, "https");
+}
+
 bool Links::Open(std::string_view url) {
   std::string why;
   if (!IsAllowed(url, &why)) {

@@ -18,6 +18,8 @@ struct Links {
   static bool Open(std::string_view url);
   // Whether Open would hand the URL on; `why` receives the reason for a refusal.
   static bool IsAllowed(std::string_view url, std::string* why = nullptr);
+  // An allowed http or https link: what a browser can open.
+  static bool IsWebPage(std::string_view url);
   // Replaces the opener (tests); an empty one restores the system's.
   static void SetOpener(Opener opener);
 };

@@ -85,6 +85,15 @@ TEST_F(LinksTest, ASystemThatCannotOpenTheLinkIsReportedAsSuch) {
   EXPECT_NE(LogSinceStart().find("could not open"), std::string::npos);
 }
 
+TEST(LinksWebPage, OnlyAllowedHttpAndHttpsLinksAreWebPages) {
+  for (const char* url : {"https://example.com/", "HTTP://example.com", "https://example.com?a"})
+    EXPECT_TRUE(Links::IsWebPage(url)) << url;
+  for (const char* url :
+       {"market://details?id=x", "fb://page/1", "amzn://apps/android?p=x", "javascript:alert(1)",
+        "https://", "https://a@b.example/", "httpx://a", "https:example.com", ""})
+    EXPECT_FALSE(Links::IsWebPage(url)) << url;
+}
+
 class FilesTest : public DataDirTest {};
 
 TEST_F(FilesTest, WritesListsAndDeletesInTheDataFolder) {
