@@ -34,19 +34,6 @@ bool Installed(const PackageTest& test, std::string_view packageName) {
   return test ? test(packageName) : Services::NativeBridge().IsInstalled(packageName);
 }
 
-void Record(EventLog* events, const ShareRequest& r) {
-  if (!events) return;
-  events->Append({{"kind", "share"},
-                  {"file", r.filePath},
-                  {"subject", r.subject},
-                  {"text", r.text},
-                  {"target", r.targetPackage}});
-}
-
-void RecordResult(EventLog* events, ShareResult result) {
-  if (events) events->Append({{"kind", "share_result"}, {"result", std::string(NameOf(result))}});
-}
-
 using services_detail::WriteAll;
 
 std::optional<std::string> DefaultEnv(const char* name) {
@@ -70,6 +57,19 @@ std::optional<ShareResult> ParseShareResult(std::string_view text) {
   for (ShareResult r : {ShareResult::Unknown, ShareResult::Shared, ShareResult::NotShared})
     if (NameOf(r) == text) return r;
   return std::nullopt;
+}
+
+void RecordShare(EventLog* events, const ShareRequest& r) {
+  if (!events) return;
+  events->Append({{"kind", "share"},
+                  {"file", r.filePath},
+                  {"subject", r.subject},
+                  {"text", r.text},
+                  {"target", r.targetPackage}});
+}
+
+void RecordShareResult(EventLog* events, ShareResult result) {
+  if (events) events->Append({{"kind", "share_result"}, {"result", std::string(NameOf(result))}});
 }
 
 // ---- the dialog's queue ----
@@ -106,7 +106,7 @@ void DialogShareSheet::Ask(ShareRequest request, ShareCallback onResult) {
 }
 
 void DialogShareSheet::Report(ShareCallback onResult, ShareResult result) {
-  RecordResult(events_, result);
+  RecordShareResult(events_, result);
   if (onResult) post_([cb = std::move(onResult), result] { cb(result); });
 }
 
@@ -118,7 +118,7 @@ DesktopShareSheet::DesktopShareSheet(MainThreadExecutor postToMainThread,
       settings_(std::move(settings)) {}
 
 void DesktopShareSheet::Share(ShareRequest request, ShareCallback onResult) {
-  Record(events(), request);
+  RecordShare(events(), request);
   if (!request.targetPackage.empty() && !Installed(settings_.isInstalled, request.targetPackage)) {
     Debug::Log("share: " + request.targetPackage + " is not installed; nothing is shared");
     Report(std::move(onResult), ShareResult::NotShared);
@@ -192,7 +192,7 @@ ScriptedShareSheet::ScriptedShareSheet(MainThreadExecutor postToMainThread, Even
     : DialogShareSheet(std::move(postToMainThread), events), isInstalled_(std::move(isInstalled)) {}
 
 void ScriptedShareSheet::Share(ShareRequest request, ShareCallback onResult) {
-  Record(events(), request);
+  RecordShare(events(), request);
   requests_.push_back(request);
   if (!request.targetPackage.empty() && !Installed(isInstalled_, request.targetPackage)) {
     Debug::Log("share: " + request.targetPackage + " is not installed; nothing is shared");

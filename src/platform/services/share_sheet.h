@@ -42,9 +42,12 @@ class ShareSheet {
   virtual bool IsPackageInstalled(std::string_view packageName) = 0;
 };
 
-// Recorded to the event log by both implementations when one is given:
+// Recorded to the event log by every implementation when one is given:
 //   {"kind":"share","file":F,"subject":S,"text":T,"target":P}   at the request
 //   {"kind":"share_result","result":"shared"|"not_shared"|"unknown"}   at the answer
+// Both do nothing without a log.
+void RecordShare(EventLog* events, const ShareRequest& request);
+void RecordShareResult(EventLog* events, ShareResult result);
 
 // A share sheet whose requests wait for the player's answer in the in-game dialog (the
 // services overlay shows Pending() and calls Answer()). Requests made while one is pending
