@@ -59,6 +59,14 @@ DesktopServices InstallDesktopServices(MainThreadExecutor post,
       std::make_unique<DesktopShareSheet>(post, std::move(settings)));
 }
 
+#ifdef __EMSCRIPTEN__
+WebServices InstallWebServices(MainThreadExecutor post) {
+  return Install<WebServices>(
+      std::make_unique<AdSimulator>(post, Services::Events(), DesktopAdSettings()),
+      std::make_unique<WebShareSheet>(post, &Services::Events()));
+}
+#endif
+
 ScriptedServices InstallScriptedServices(MainThreadExecutor post) {
   return Install<ScriptedServices>(std::make_unique<ScriptedAds>(post, Services::Events()),
                                    std::make_unique<ScriptedShareSheet>(post, &Services::Events()));

@@ -11,6 +11,9 @@
 #include "platform/services/scripted_ads.h"
 #include "platform/services/share_sheet.h"
 #include "platform/services/sqlite_analytics.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/services/web/web_share_sheet.h"
+#endif
 
 namespace tov {
 
@@ -25,6 +28,18 @@ struct DesktopServices {
 };
 DesktopServices InstallDesktopServices(MainThreadExecutor postToMainThread,
                                        std::function<void(const std::string&)> setClipboard = {});
+
+#ifdef __EMSCRIPTEN__
+// The browser build's normal run: as the desktop's, but the browser's share sheet (no
+// in-game dialog) and the page's clipboard and links.
+struct WebServices {
+  AdSimulator* ads = nullptr;
+  SqliteAnalytics* analytics = nullptr;
+  WebShareSheet* shareSheet = nullptr;
+  DesktopNativeBridge* nativeBridge = nullptr;
+};
+WebServices InstallWebServices(MainThreadExecutor postToMainThread);
+#endif
 
 // The driver's set: scripted ads and share sheet (set by the "ads" and "share" commands,
 // the latter's "installed" going to the bridge), analytics still written to the data

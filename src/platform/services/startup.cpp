@@ -14,6 +14,14 @@ DesktopServices StartDesktop() {
   return desktop;
 }
 
+#ifdef __EMSCRIPTEN__
+WebServices StartWeb() {
+  WebServices web = InstallWebServices(MainThread::Post);
+  InstallOverlays();
+  return web;
+}
+#endif
+
 void NotifyAppState(bool foreground) {
   const AppState state = foreground ? AppState::Foreground : AppState::Background;
   tov::Ads* ads = Services::InstalledAds();

@@ -11,6 +11,13 @@ namespace tov::services {
 // their overlays drawn over the game. Call once the data folder is set.
 DesktopServices StartDesktop();
 
+#ifdef __EMSCRIPTEN__
+// A normal run in the browser: the web set (as the desktop's, with the browser's share
+// sheet, clipboard and links), answering through MainThread::Post, with the ads' overlays
+// drawn over the game. Call once the data folder is set.
+WebServices StartWeb();
+#endif
+
 // The window was minimised or restored, or lost or gained focus. Safe from any thread: when
 // this changes the app's state (it starts in the foreground), the installed ads service
 // delivers the new state to its app-state listeners on a thread of its own, as a phone
