@@ -200,6 +200,25 @@ Json EventsCommand(const Json& request) {
   return Json{{"ok", true}, {"events", std::move(events)}, {"next", next}};
 }
 
+// "normal" puts in the services a normal run of this build has (the desktop's, or the
+// browser's in a page), so a driven run can try the real ones; "scripted" the doubles again.
+Json ServicesCommand(const Json& request) {
+  const auto it = request.find("set");
+  const std::string set = it != request.end() && it->is_string() ? it->get<std::string>() : "";
+  if (set == "normal") {
+#ifdef __EMSCRIPTEN__
+    services::StartWeb();
+#else
+    services::StartDesktop();
+#endif
+  } else if (set == "scripted") {
+    InstallScriptedServices(MainThread::Post);
+  } else {
+    return Fail("\"set\" is \"normal\" or \"scripted\"");
+  }
+  return Json{{"ok", true}};
+}
+
 // The driver's doubles for ads and the share sheet, drawn over the game as a player sees
 // them, and the commands that steer them and read the event log. Fields left out of "ads"
 // and "share" keep their last value.
@@ -209,6 +228,7 @@ ScriptedServices WireServices() {
   Driver::RegisterCommand("ads", AdsCommand);
   Driver::RegisterCommand("share", ShareCommand);
   Driver::RegisterCommand("events", EventsCommand);
+  Driver::RegisterCommand("services", ServicesCommand);
   return scripted;
 }
 

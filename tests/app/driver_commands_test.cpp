@@ -115,6 +115,24 @@ TEST_F(DriverCommandsTest, MalformedFieldsAreRefusedAndChangeNothing) {
   EXPECT_TRUE(Services::NativeBridge().InstalledPackages().empty());
 }
 
+TEST_F(DriverCommandsTest, ServicesSwitchesBetweenTheNormalRunsAndTheDoubles) {
+  ASSERT_EQ(Send(R"({"cmd":"services","set":"normal"})"), Json({{"ok", true}}));
+  EXPECT_NE(dynamic_cast<AdSimulator*>(Services::InstalledAds()), nullptr);
+  EXPECT_NE(dynamic_cast<DesktopShareSheet*>(Services::InstalledShareSheet()), nullptr);
+  EXPECT_FALSE(Send(R"({"cmd":"share","result":"shared"})")["ok"].get<bool>());
+
+  ASSERT_EQ(Send(R"({"cmd":"services","set":"scripted"})"), Json({{"ok", true}}));
+  EXPECT_NE(dynamic_cast<ScriptedAds*>(Services::InstalledAds()), nullptr);
+  EXPECT_NE(dynamic_cast<ScriptedShareSheet*>(Services::InstalledShareSheet()), nullptr);
+  EXPECT_TRUE(Send(R"({"cmd":"share","result":"shared"})")["ok"].get<bool>());
+
+  for (const char* line : {R"({"cmd":"services"})", R"({"cmd":"services","set":"desktop"})",
+                           R"({"cmd":"services","set":true})"}) {
+    EXPECT_FALSE(Send(line)["ok"].get<bool>()) << line;
+    EXPECT_NE(dynamic_cast<ScriptedShareSheet*>(Services::InstalledShareSheet()), nullptr) << line;
+  }
+}
+
 TEST_F(DataDirTest, AdsAndShareCommandsNeedTheDoubles) {
   app::WireDriver(false);
   Services::SetAds(std::make_unique<AdSimulator>(RunInline, Services::Events()));
