@@ -34,6 +34,7 @@ mergeInto(LibraryManager.library, {
       area.style.opacity = '0';
       var focused = document.activeElement;
       document.body.appendChild(area);
+      area.focus();
       area.select();
       var copied = false;
       try {
