@@ -159,13 +159,19 @@ mergeInto(LibraryManager.library, {
   tov_web_copy_text: function(textPtr) { tovWeb.copy(UTF8ToString(textPtr)); },
 
   tov_web_share__proxy: 'sync',
-  tov_web_share__deps: ['$tovWeb'],
+  tov_web_share__deps: ['$tovWeb', 'tov_web_share_done'],
   tov_web_share: function(id, titlePtr, textPtr, urlPtr, png, pngSize, namePtr) {
-    // slice: a Blob cannot be made over the threads' shared memory, and the bytes are freed
-    // when the call returns.
-    var picture = pngSize > 0 ?
-        new Blob([HEAPU8.slice(png, png + pngSize)], {type: 'image/png'}) : null;
-    tovWeb.share(id, UTF8ToString(titlePtr), UTF8ToString(textPtr), UTF8ToString(urlPtr),
-                 picture, UTF8ToString(namePtr) || 'tovrane.png');
+    try {
+      // slice: a Blob cannot be made over the threads' shared memory, and the bytes are
+      // freed when the call returns.
+      var picture = pngSize > 0 ?
+          new Blob([HEAPU8.slice(png, png + pngSize)], {type: 'image/png'}) : null;
+      tovWeb.share(id, UTF8ToString(titlePtr), UTF8ToString(textPtr), UTF8ToString(urlPtr),
+                   picture, UTF8ToString(namePtr) || 'tovrane.png');
+    } catch (e) {
+      // Thrown into the game it would end it; the share is only lost.
+      tovWeb.log('share: the page could not share: ' + tovWeb.describe(e));
+      _tov_web_share_done(id, tovWeb.NOT_SHARED);
+    }
   },
 });

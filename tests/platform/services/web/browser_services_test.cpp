@@ -268,6 +268,14 @@ TEST_F(WebShareTest, NothingReachesTheBrowserWhenThePictureCannotBeShared) {
   EXPECT_EQ(events_.OfKind("share_result").size(), 3u);
 }
 
+TEST_F(WebShareTest, APageThatThrowsLosesTheShareButNotTheGame) {
+  SetUpBrowser(With({{"share", "throw"}}));
+  EXPECT_EQ(ShareAndWait(Request()), ShareResult::NotShared);
+  EXPECT_NE(LogSinceStart().find("share: the page could not share: Error: broken page"),
+            std::string::npos);
+  EXPECT_EQ(sheet_->Outstanding(), 0u);
+}
+
 TEST_F(WebShareTest, WithoutShareSheetOrDocumentNothingIsShared) {
   // Node has no document to download into: the fallback reports the failure.
   SetUpBrowser(With({{"share", nullptr}}));

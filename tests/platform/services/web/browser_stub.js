@@ -12,7 +12,9 @@ var tovBrowser = {
     globalThis.window = how.window ? {open: tovBrowser.open} : undefined;
     var nav = {};
     if (how.clipboard) nav.clipboard = {writeText: tovBrowser.answer('writeText', how.clipboard)};
-    if (how.share) {
+    if (how.share === 'throw') {
+      Object.defineProperty(nav, 'share', {get: function() { throw new Error('broken page'); }});
+    } else if (how.share) {
       nav.share = tovBrowser.answer('share', how.share);
       nav.canShare = function(data) {
         tovBrowser.calls.push({api: 'canShare', files: data.files.length});
@@ -28,7 +30,7 @@ var tovBrowser = {
   },
 
   // A function that records its call and settles as `how` says: "resolve", "never", or
-  // the name of the error it rejects with.
+  // the name of the error it rejects with. (share: "throw" makes reading it throw.)
   answer: function(api, how) {
     return function(arg) {
       var call = {api: api};
