@@ -301,6 +301,20 @@ bool Physics::RayFan::Raycast(const glm::vec3& direction, RaycastHit* hit,
   return ReportHit(sys, found, hit);
 }
 
+void Physics::RayFan::Raycast(std::span<const glm::vec3> directions, float maxDistance,
+                              std::span<std::optional<RaycastHit>> hits) const {
+  PhysicsSystem& sys = PhysicsSystem::Get();
+  sys.Sync();
+  const std::size_t n = std::min(directions.size(), hits.size());
+  found_.resize(n);
+  sys.world().RaycastGathered(*gather_, origin_, directions.first(n), maxDistance, found_);
+  for (std::size_t i = 0; i < n; ++i) {
+    RaycastHit hit;
+    hits[i].reset();
+    if (ReportHit(sys, found_[i], &hit)) hits[i] = hit;
+  }
+}
+
 Physics::QueryBatch::QueryBatch() { PhysicsSystem::Get().BeginBatch(); }
 Physics::QueryBatch::~QueryBatch() { PhysicsSystem::Get().EndBatch(); }
 

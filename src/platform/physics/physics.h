@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -27,6 +29,7 @@ class Collider;
 class Transform;
 class PhysicsWorld;
 struct RayGather;
+struct RayHit;
 
 enum class QueryTriggerInteraction : std::uint8_t { UseGlobal, Ignore, Collide };
 
@@ -89,11 +92,16 @@ struct Physics {
     void Gather(const glm::vec3& origin, float radius, std::uint32_t layerMask,
                 QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     bool Raycast(const glm::vec3& direction, RaycastHit* hit, float maxDistance) const;
+    // Raycast for each direction, into the same place of `hits` (sized alike; empty for a
+    // miss). One call costs less than as many single rays.
+    void Raycast(std::span<const glm::vec3> directions, float maxDistance,
+                 std::span<std::optional<RaycastHit>> hits) const;
     const glm::vec3& origin() const { return origin_; }
 
    private:
     glm::vec3 origin_{0.0f};
     std::unique_ptr<RayGather> gather_;
+    mutable std::vector<std::optional<RayHit>> found_;  // scratch of the many-ray cast
   };
 
   // The layer collision matrix: trigger contacts and character movement between the two

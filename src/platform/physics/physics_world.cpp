@@ -638,23 +638,25 @@ bool PhysicsWorld::Impl::GatherIsCurrent(const RayGather& gather) const {
   return gather.movingBuild == movingBuilds;
 }
 
-std::optional<RayHit> PhysicsWorld::RaycastGathered(const RayGather& gather,
-                                                    const glm::vec3& origin,
-                                                    const glm::vec3& direction,
-                                                    float maxDistance) const {
-  const QueryTriggers triggers =
-      gather.ignoreTriggers ? QueryTriggers::Ignore : QueryTriggers::Collide;
-  const float len = glm::length(direction);
-  const bool inside =
-      Finite(origin) && Finite(direction) && len > 0.0f && std::isfinite(len) &&
-      maxDistance >= 0.0f &&
-      (origin == gather.center ? 0.0f : glm::distance(origin, gather.center)) + maxDistance <=
-          gather.radius;
-  if (!inside || !impl_->GatherIsCurrent(gather))
-    return Raycast(origin, direction, maxDistance, gather.mask, triggers);
-  const glm::vec3 dir = direction / len;
-  const RayTree& staticTree = impl_->staticTree;
-  const RayTree& movingTree = impl_->movingTree;
+namespace {
+
+// Whether a ray of length maxDistance from `origin` stays in the gathered sphere.
+bool InsideGather(const RayGather& gather, const glm::vec3& origin, float maxDistance) {
+  return Finite(origin) && maxDistance >= 0.0f &&
+         (origin == gather.center ? 0.0f : glm::distance(origin, gather.center)) + maxDistance <=
+             gather.radius;
+}
+
+bool UsableDirection(const glm::vec3& direction, float len) {
+  return Finite(direction) && len > 0.0f && std::isfinite(len);
+}
+
+}  // namespace
+
+std::optional<RayHit> PhysicsWorld::Impl::CastGathered(const RayGather& gather,
+                                                       const glm::vec3& origin,
+                                                       const glm::vec3& dir,
+                                                       float maxDistance) const {
   // A ray in the plane of the gather's centre, from it, tests only its sector's prims.
   const bool horizontal = dir.y == 0.0f && origin == gather.center;
   TreeRayResult hitStatic, hitMoving;
@@ -677,6 +679,34 @@ std::optional<RayHit> PhysicsWorld::RaycastGathered(const RayGather& gather,
   out.normal = hit.normal;
   out.body = BodyId{tree.Prims()[hit.prim].body};
   return out;
+}
+
+std::optional<RayHit> PhysicsWorld::RaycastGathered(const RayGather& gather,
+                                                    const glm::vec3& origin,
+                                                    const glm::vec3& direction,
+                                                    float maxDistance) const {
+  const QueryTriggers triggers =
+      gather.ignoreTriggers ? QueryTriggers::Ignore : QueryTriggers::Collide;
+  const float len = glm::length(direction);
+  const bool inside = UsableDirection(direction, len) && InsideGather(gather, origin, maxDistance);
+  if (!inside || !impl_->GatherIsCurrent(gather))
+    return Raycast(origin, direction, maxDistance, gather.mask, triggers);
+  return impl_->CastGathered(gather, origin, direction / len, maxDistance);
+}
+
+void PhysicsWorld::RaycastGathered(const RayGather& gather, const glm::vec3& origin,
+                                   std::span<const glm::vec3> directions, float maxDistance,
+                                   std::span<std::optional<RayHit>> hits) const {
+  const std::size_t n = std::min(directions.size(), hits.size());
+  // Nothing can change between two of these rays: the gather is as current for all.
+  const bool usable = InsideGather(gather, origin, maxDistance) && impl_->GatherIsCurrent(gather);
+  for (std::size_t i = 0; i < n; ++i) {
+    const glm::vec3& direction = directions[i];
+    const float len = glm::length(direction);
+    hits[i] = usable && UsableDirection(direction, len)
+                  ? impl_->CastGathered(gather, origin, direction / len, maxDistance)
+                  : RaycastGathered(gather, origin, direction, maxDistance);
+  }
 }
 
 std::vector<BodyId> PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius,

@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -85,6 +86,11 @@ class PhysicsWorld {
   // since, is cast as Raycast.
   std::optional<RayHit> RaycastGathered(const RayGather& gather, const glm::vec3& origin,
                                         const glm::vec3& direction, float maxDistance) const;
+  // RaycastGathered for each direction, into the same place of `hits` (sized alike): the
+  // checks that hold for all of them are made once.
+  void RaycastGathered(const RayGather& gather, const glm::vec3& origin,
+                       std::span<const glm::vec3> directions, float maxDistance,
+                       std::span<std::optional<RayHit>> hits) const;
 
   // Bodies that overlap or touch the sphere, in ascending id order (ids of removed bodies
   // are reused smallest first, so bodies added together keep their creation order).

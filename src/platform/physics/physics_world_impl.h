@@ -46,6 +46,9 @@ class PhysicsWorld::Impl {
   void RefreshMoving() const;
   // Whether the trees a gather used are still the ones it gathered from (refreshing them).
   bool GatherIsCurrent(const RayGather& gather) const;
+  // A current gather's answer for a unit `dir` that stays inside it.
+  std::optional<RayHit> CastGathered(const RayGather& gather, const glm::vec3& origin,
+                                     const glm::vec3& dir, float maxDistance) const;
 
   bool RaycastUnit(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, LayerBits mask,
                    bool ignoreTriggers, std::uint32_t ignoreBody, RayHit& out) const;

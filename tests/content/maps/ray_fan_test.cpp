@@ -2,6 +2,7 @@
 // ray casts on the shipped maps: random rays from random points, the same answers.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,7 +33,9 @@ TEST_P(RayFanOnMaps, GivesTheAnswersOfPhysicsRaycast) {
   const glm::vec2 lo = prepared.level->map.bounds.min, hi = prepared.level->map.bounds.max;
   const std::uint32_t masks[] = {LayerMask::GetMask({"Walls"}), LayerMask::Everything};
   Physics::RayFan fan;
-  int hits = 0, rays = 0;
+  std::vector<glm::vec3> dirs;
+  std::vector<std::optional<RaycastHit>> many;
+  int hits = 0, rays = 0, manyHits = 0;
   for (int fanIndex = 0; fanIndex < 400; ++fanIndex) {
     // Mostly in the cones' plane just above the floor, some higher up.
     const float y = fanIndex % 4 == 0 ? 0.2f + 2.5f * unit(rng) : 0.06f;
@@ -40,10 +43,12 @@ TEST_P(RayFanOnMaps, GivesTheAnswersOfPhysicsRaycast) {
     const float radius = 2.0f + 10.0f * unit(rng);
     const std::uint32_t mask = masks[fanIndex % 2];
     fan.Gather(origin, radius, mask);
+    dirs.clear();
     for (int r = 0; r < 24; ++r) {
       const float yaw = 6.2831853f * unit(rng);
       const glm::vec3 dir(std::sin(yaw), r % 6 == 0 ? 0.3f * (unit(rng) - 0.5f) : 0.0f,
                           std::cos(yaw));
+      dirs.push_back(dir);
       const float length = r % 8 == 0 ? radius * 1.5f : radius * unit(rng);  // some too long
       RaycastHit a, b;
       const bool expected = Physics::Raycast(origin, dir, &a, length, mask);
@@ -55,10 +60,25 @@ TEST_P(RayFanOnMaps, GivesTheAnswersOfPhysicsRaycast) {
       EXPECT_NEAR(b.distance, a.distance, 1e-5f);
       EXPECT_LT(glm::distance(b.point, a.point), 1e-4f);
     }
+    // The same directions at once, all as long: within the radius, or a fifth too long.
+    const float length = fanIndex % 5 == 0 ? radius * 1.2f : radius;
+    many.assign(dirs.size(), std::nullopt);
+    fan.Raycast(dirs, length, many);
+    for (std::size_t r = 0; r < dirs.size(); ++r) {
+      RaycastHit a;
+      const bool expected = Physics::Raycast(origin, dirs[r], &a, length, mask);
+      ASSERT_EQ(many[r].has_value(), expected) << "fan " << fanIndex << " ray " << r;
+      if (!expected) continue;
+      ++manyHits;
+      EXPECT_EQ(many[r]->collider, a.collider) << "fan " << fanIndex << " ray " << r;
+      EXPECT_NEAR(many[r]->distance, a.distance, 1e-5f);
+      EXPECT_LT(glm::distance(many[r]->point, a.point), 1e-4f);
+    }
   }
   // The rays met walls often enough to mean something.
   EXPECT_GT(hits, rays / 10);
   EXPECT_LT(hits, rays);
+  EXPECT_GT(manyHits, rays / 10);
 }
 
 // Fans as the vision cones cast them: horizontal rays from points of the navmesh (at its
@@ -102,7 +122,9 @@ TEST_P(RayFanOnMaps, HorizontalRaysFromNavMeshPointsHitWhatRaycastHits) {
                                  LayerMask::GetMask({"Player"}),
                                  LayerMask::GetMask({"Walls", "Enemies"}), LayerMask::Everything};
   Physics::RayFan fan;
-  int hits = 0, rays = 0, moverHits = 0;
+  std::vector<glm::vec3> dirs;
+  std::vector<std::optional<RaycastHit>> many;
+  int hits = 0, rays = 0, moverHits = 0, manyHits = 0;
   for (int fanIndex = 0; fanIndex < 500; ++fanIndex) {
     // Some movers walk on between two fans.
     for (int m = fanIndex % 3; m < static_cast<int>(movers.size()); m += 3)
@@ -112,10 +134,12 @@ TEST_P(RayFanOnMaps, HorizontalRaysFromNavMeshPointsHitWhatRaycastHits) {
     const float radius = 3.0f + 9.0f * unit(rng);
     const std::uint32_t mask = masks[fanIndex % 5];
     fan.Gather(origin, radius, mask);
+    dirs.clear();
     for (int r = 0; r < 40; ++r) {
       const float yaw = 360.0f * unit(rng) * 0.017453292f;
       const glm::vec3 dir(static_cast<float>(std::sin(static_cast<double>(yaw))), 0.0f,
                           static_cast<float>(std::cos(static_cast<double>(yaw))));
+      dirs.push_back(dir);
       const float length = radius * unit(rng);
       RaycastHit a, b;
       const bool expected = Physics::Raycast(origin, dir, &a, length, mask);
@@ -130,10 +154,25 @@ TEST_P(RayFanOnMaps, HorizontalRaysFromNavMeshPointsHitWhatRaycastHits) {
       EXPECT_LT(glm::distance(b.point, a.point), 1e-4f);
       EXPECT_LT(glm::distance(b.normal, a.normal), 1e-4f);
     }
+    // A cone's worth at once: the same directions, each as long as the radius.
+    many.assign(dirs.size(), std::nullopt);
+    fan.Raycast(dirs, radius, many);
+    for (std::size_t r = 0; r < dirs.size(); ++r) {
+      RaycastHit a;
+      const bool expected = Physics::Raycast(origin, dirs[r], &a, radius, mask);
+      ASSERT_EQ(many[r].has_value(), expected) << "fan " << fanIndex << " ray " << r;
+      if (!expected) continue;
+      ++manyHits;
+      EXPECT_EQ(many[r]->collider, a.collider) << "fan " << fanIndex << " ray " << r;
+      EXPECT_NEAR(many[r]->distance, a.distance, 1e-4f);
+      EXPECT_LT(glm::distance(many[r]->point, a.point), 1e-4f);
+      EXPECT_LT(glm::distance(many[r]->normal, a.normal), 1e-4f);
+    }
   }
   EXPECT_GT(hits, rays / 10);
   EXPECT_LT(hits, rays);
   EXPECT_GT(moverHits, 20);
+  EXPECT_GT(manyHits, rays / 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedMaps, RayFanOnMaps, ::testing::Values("Mall", "Home"));
