@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "enemies/enemy_manager.h"
 #include "platform/physics/collider.h"
@@ -35,6 +36,55 @@ float AngleBetween(const glm::vec3& from, const glm::vec3& to) {
   return static_cast<float>(std::acos(static_cast<double>(cosine))) * EnemyFieldOfView::kRadToDeg;
 }
 
+// sin and cos of x to double precision, without the rounding-mode guard the C library
+// pays on every call. Reduced by pi/2 in two parts (the first exact for |x| < 2^20 * pi/2),
+// then the classic minimax kernels on [-pi/4, pi/4]; anything larger goes to the library.
+void SinCos(double x, double& sine, double& cosine) {
+  if (!(std::fabs(x) < 1.0e5)) {
+    sine = std::sin(x);
+    cosine = std::cos(x);
+    return;
+  }
+  constexpr double kInvPio2 = 6.36619772367581382433e-01;
+  constexpr double kPio2Hi = 1.57079632673412561417e+00;
+  constexpr double kPio2Lo = 6.07710050650619224932e-11;
+  constexpr double kRound = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to integers
+  const double n = (x * kInvPio2 + kRound) - kRound;
+  const double r = (x - n * kPio2Hi) - n * kPio2Lo;
+  const double z = r * r;
+  const double w = z * z;
+  const double sr = 8.33333333332248946124e-03 +
+                    z * (-1.98412698298579493134e-04 + z * 2.75573137070700676789e-06) +
+                    z * w * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10);
+  const double s = r + z * r * (-1.66666666666666324348e-01 + z * sr);
+  const double cr = z * (4.16666666666666019037e-02 +
+                         z * (-1.38888888888741095749e-03 + z * 2.48015872894767294178e-05)) +
+                    w * w *
+                        (-2.75573143513906633035e-07 +
+                         z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11));
+  const double hz = 0.5 * z;
+  const double one = 1.0 - hz;
+  const double c = one + (((1.0 - one) - hz) + z * cr);
+  switch (static_cast<long long>(n) & 3) {
+    case 0:
+      sine = s;
+      cosine = c;
+      break;
+    case 1:
+      sine = c;
+      cosine = -s;
+      break;
+    case 2:
+      sine = -s;
+      cosine = -c;
+      break;
+    default:
+      sine = -c;
+      cosine = s;
+      break;
+  }
+}
+
 bool IsZero(const glm::vec3& p) { return glm::dot(p, p) < EnemyFieldOfView::kZeroSqrLength; }
 
 const char* MaterialName(const MeshRenderer* renderer, const EnemyFieldOfView& view) {
@@ -54,8 +104,13 @@ bool EnemyFieldOfView::CastSight(const glm::vec3& origin, const glm::vec3& direc
 
 glm::vec3 EnemyFieldOfView::DirFromAngle(float angleInDegrees, bool angleIsGlobal) const {
   if (!angleIsGlobal) angleInDegrees += transform()->eulerAngles().y;
-  const double radians = static_cast<double>(angleInDegrees * kDegToRad);
-  return {static_cast<float>(std::sin(radians)), 0.0f, static_cast<float>(std::cos(radians))};
+  return YawDirection(angleInDegrees);
+}
+
+glm::vec3 EnemyFieldOfView::YawDirection(float angleInDegrees) {
+  double sine = 0.0, cosine = 0.0;
+  SinCos(static_cast<double>(angleInDegrees * kDegToRad), sine, cosine);
+  return {static_cast<float>(sine), 0.0f, static_cast<float>(cosine)};
 }
 
 Routine EnemyFieldOfView::FindTargetsWithDelay(float delay) {
@@ -152,14 +207,37 @@ void EnemyFieldOfView::DrawFieldOfView() {
   viewPoints_.clear();
   // A cone of no step has no rays to draw: shown empty rather than as a broken mesh.
   if (stepCount >= 1) {
-    // A swapped-in caster casts every ray itself: nothing is gathered for it.
-    if (!castSight_) coneRays_.Gather(transform()->position(), viewRadius, obstacleMask);
-    drawing_ = true;
+    const glm::vec3 own = transform()->position();
     const float stepAngleSize = viewAngle / static_cast<float>(stepCount);
     const float firstAngle = transform()->eulerAngles().y + viewAngle * -0.5f;
+    const auto rays = static_cast<std::size_t>(stepCount) + 1;
+    stepAngles_.resize(rays);
+    stepDirections_.resize(rays);
+    stepHits_.resize(rays);
+    for (std::size_t i = 0; i < rays; ++i) {
+      stepAngles_[i] = firstAngle + stepAngleSize * static_cast<float>(i);
+      stepDirections_[i] = YawDirection(stepAngles_[i]);
+    }
+    // The evenly spaced rays go out at once; a swapped-in caster casts every ray itself,
+    // and nothing is gathered for it.
+    if (!castSight_) {
+      coneRays_.Gather(own, viewRadius, obstacleMask);
+      coneRays_.Raycast(stepDirections_, viewRadius, stepHits_);
+    } else {
+      for (std::size_t i = 0; i < rays; ++i) {
+        RaycastHit hit;
+        stepHits_[i].reset();
+        if (CastSight(own, stepDirections_[i], viewRadius, obstacleMask, &hit)) stepHits_[i] = hit;
+      }
+    }
+    drawing_ = true;
     ViewCastInfo old;
     for (int i = 0; i <= stepCount; ++i) {
-      const ViewCastInfo cast = ViewCast(firstAngle + stepAngleSize * static_cast<float>(i));
+      const auto k = static_cast<std::size_t>(i);
+      const std::optional<RaycastHit>& hit = stepHits_[k];
+      const ViewCastInfo cast = hit ? ViewCastInfo{true, hit->point, hit->distance, stepAngles_[k]}
+                                    : ViewCastInfo{false, own + stepDirections_[k] * viewRadius,
+                                                   viewRadius, stepAngles_[k]};
       if (i > 0) {
         const bool dstExceeded = std::abs(old.dst - cast.dst) > edgeDstThreshold;
         if (old.hit != cast.hit || (old.hit && cast.hit && dstExceeded)) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -82,6 +83,8 @@ class EnemyFieldOfView : public Behaviour {
   // The direction of yaw `angleInDegrees`, to which the own yaw is added first unless
   // `angleIsGlobal`.
   glm::vec3 DirFromAngle(float angleInDegrees, bool angleIsGlobal) const;
+  // The direction of the global yaw `angleInDegrees`.
+  static glm::vec3 YawDirection(float angleInDegrees);
 
   // Endless: waits `delay` seconds of game time, searches, checks the distance of a player
   // seen close.
@@ -115,6 +118,9 @@ class EnemyFieldOfView : public Behaviour {
   std::vector<glm::vec3> vertices_;
   std::vector<int> triangles_;
   std::vector<Collider*> targetsInRadius_;
+  std::vector<float> stepAngles_;  // the evenly spaced rays of the cone
+  std::vector<glm::vec3> stepDirections_;
+  std::vector<std::optional<RaycastHit>> stepHits_;
   Physics::RayFan coneRays_;  // what the cone's rays can hit, gathered as each drawing starts
   bool drawing_ = false;      // the cone is being cast: its rays go through coneRays_
 };

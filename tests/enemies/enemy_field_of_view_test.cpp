@@ -253,6 +253,26 @@ TEST_F(VisionTest, ConeTurnsRedInTheFrameOfTheSightingAndGreenWhenBothFlagsClear
   EXPECT_FALSE(manager->IsPlayerInRange());
 }
 
+// Yaw g is (sin g, 0, cos g) as the C library gives them in double precision, rounded to
+// float: every quarter turn, exact degrees, and a fine sweep over four turns either way.
+TEST(YawDirection, IsTheRoundedDoubleSineAndCosine) {
+  auto expected = [](float degrees) {
+    const double r = static_cast<double>(degrees * EnemyFieldOfView::kDegToRad);
+    return glm::vec3(static_cast<float>(std::sin(r)), 0.0f, static_cast<float>(std::cos(r)));
+  };
+  std::vector<float> angles = {0.0f,  -0.0f,  90.0f,     180.0f,     270.0f,    -90.0f,
+                               45.0f, 1e-30f, 1439.999f, -1439.999f, 100000.0f, -250000.5f};
+  for (int d = -1440; d <= 1440; ++d) angles.push_back(static_cast<float>(d));
+  for (float a = -1440.0f; a < 1440.0f; a += 0.0173f) angles.push_back(a);
+  for (float a : angles) {
+    const glm::vec3 got = EnemyFieldOfView::YawDirection(a);
+    const glm::vec3 want = expected(a);
+    ASSERT_EQ(got.x, want.x) << a;
+    ASSERT_EQ(got.y, 0.0f) << a;
+    ASSERT_EQ(got.z, want.z) << a;
+  }
+}
+
 TEST_F(VisionTest, DirectionsFollowTheOwnYawUnlessGlobal) {
   Vision({0, 0, 0}, 90.0f);
   const glm::vec3 global = view->DirFromAngle(0.0f, true);
