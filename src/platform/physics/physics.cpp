@@ -261,8 +261,15 @@ void PhysicsSystem::Sync() {
     return;
   }
   if (batchSynced_) return;
-  // Nothing moved: only the moving bodies, whose layers the game switches mid-frame.
-  for (std::size_t i = 0; i < mobile_.size(); ++i) SyncOne(*mobile_[i]);
+  // Nothing moved: only the moving bodies, whose layers the game switches mid-frame. No
+  // transform changed since the last sync, so only their settings can be stale.
+  for (std::size_t i = 0; i < mobile_.size(); ++i) {
+    Collider& c = *mobile_[i];
+    if (c.gameObject()->layer != c.syncedLayer_ || c.isTrigger != c.syncedTrigger_ ||
+        c.movingEpoch_ != movingEpoch_ || c.syncedHierarchy_ != Transform::HierarchyChangeCount() ||
+        c.ShapeChanged())
+      SyncOne(c);
+  }
   batchSynced_ = batchDepth_ > 0;
 }
 

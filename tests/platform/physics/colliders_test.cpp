@@ -11,6 +11,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
+#include "platform/physics/rigidbody.h"
 #include "support/test_world.h"
 
 namespace tov {
@@ -259,6 +260,34 @@ TEST_F(Colliders, LayerChangeOfAMovingBodyAppliesToTheNextQuery) {
   EXPECT_FALSE(Physics::Raycast({0, 0, 0}, kPlusX, 10.0f, playerMask));
   body->gameObject()->layer = player;
   EXPECT_TRUE(Physics::Raycast({0, 0, 0}, kPlusX, 10.0f, playerMask));
+}
+
+// Settings of a moving body changed while nothing moves (as the game does between two
+// enemies' cones, each cast in its own batch) reach the next batch's first query.
+TEST_F(Colliders, SettingsOfAMovingBodyChangedWhileNothingMovesReachTheNextBatch) {
+  auto* box = Box("mover", {3, 0, 0}, {1, 1, 1}, walls);
+  box->gameObject()->AddComponent<Rigidbody>();
+  tw.Step();
+  box->transform()->position({3, 0, 0.1f});
+  const std::uint32_t wallMask = LayerMask::GetMask({"Walls"});
+  auto firstOfBatch = [&] {
+    const Physics::QueryBatch batch;
+    RaycastHit hit;
+    const bool found =
+        Physics::Raycast({0, 0, 0}, kPlusX, &hit, 10.0f, wallMask, QueryTriggerInteraction::Ignore);
+    return found ? hit.distance : -1.0f;
+  };
+  EXPECT_NEAR(firstOfBatch(), 2.5f, 1e-5f);
+  box->gameObject()->layer = shapes;
+  EXPECT_EQ(firstOfBatch(), -1.0f);
+  box->gameObject()->layer = walls;
+  EXPECT_NEAR(firstOfBatch(), 2.5f, 1e-5f);
+  box->isTrigger = true;
+  EXPECT_EQ(firstOfBatch(), -1.0f);
+  box->isTrigger = false;
+  EXPECT_NEAR(firstOfBatch(), 2.5f, 1e-5f);
+  box->size = {3, 1, 1};
+  EXPECT_NEAR(firstOfBatch(), 1.5f, 1e-5f);
 }
 
 TEST_F(Colliders, CopiesEnterTheWorldOnTheirOwn) {
