@@ -322,6 +322,7 @@ CapsuleParams CleanParams(const CapsuleParams& in) {
 CharacterMoveResult PhysicsWorld::Impl::Move(const CapsuleParams& capsule,
                                              const glm::vec3& position, const glm::vec3& motion,
                                              LayerBits mask, std::uint32_t ignoreBody) {
+  FlushBounds();
   CharacterMoveResult result;
   result.position = position;
   if (!Finite(position)) {

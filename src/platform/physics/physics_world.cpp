@@ -265,7 +265,20 @@ void PhysicsWorld::Impl::PlaceObject(PhysicsBody& body) {
   t.setRotation(ToBt(d.rotation));
   t.setOrigin(ToBt(d.shape.kind == ShapeKind::Mesh ? d.position : Place(d).center));
   body.object->setWorldTransform(t);
-  if (body.inWorld) world.updateSingleAabb(body.object.get());
+  if (body.inWorld && !body.aabbStale) {
+    body.aabbStale = true;
+    staleBounds.push_back(body.id.value);
+  }
+}
+
+void PhysicsWorld::Impl::FlushBounds() {
+  for (const std::uint32_t id : staleBounds) {
+    PhysicsBody* body = Find(BodyId{id});  // gone, or its id reused: the current holder
+    if (!body || !body->aabbStale) continue;
+    body->aabbStale = false;
+    if (body->inWorld) world.updateSingleAabb(body->object.get());
+  }
+  staleBounds.clear();
 }
 
 void PhysicsWorld::Impl::BuildPrims(PhysicsBody& body) {
@@ -770,6 +783,7 @@ struct TouchCallback : btCollisionWorld::ContactResultCallback {
 const std::vector<TriggerEvent>& PhysicsWorld::StepTriggers(
     const std::function<bool(BodyId)>& isMovingBody) {
   Impl& im = *impl_;
+  im.FlushBounds();
   im.AgeRetiredIds();
   im.nextPairs.clear();
   im.movingCache.assign(im.bodies.size(), -1);

@@ -21,6 +21,7 @@ struct PhysicsBody {
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btCollisionObject> object;
   bool inWorld = false;
+  bool aabbStale = false;       // moved since Bullet's broadphase last saw its bounds
   std::uint64_t group = 0;      // SetGroup: parts of one moving body
   std::vector<TreePrim> prims;  // world space: one prim, or one per mesh triangle
 };
@@ -37,7 +38,11 @@ class PhysicsWorld::Impl {
 
   void BuildShape(PhysicsBody& body);   // Bullet shape for the current scale
   void PlaceObject(PhysicsBody& body);  // Bullet transform from the body transform
-  void BuildPrims(PhysicsBody& body);   // world-space prims from the body transform
+  // Brings the broadphase bounds of the bodies placed since up to date. Only Bullet's own
+  // queries need them (character moves, trigger steps), so a body moved many times between
+  // two of those is updated once.
+  void FlushBounds();
+  void BuildPrims(PhysicsBody& body);  // world-space prims from the body transform
   void SetInWorld(PhysicsBody& body, bool in);
   void TouchTrees(const PhysicsBody& body);  // geometry changed: rebuild its tree later
   void PatchFlags(const PhysicsBody& body);  // layer/trigger/enabled changed
@@ -78,6 +83,7 @@ class PhysicsWorld::Impl {
   btCollisionWorld world{&dispatcher, &broadphase, &config};
 
   std::vector<std::unique_ptr<PhysicsBody>> bodies;  // index = id - 1; removed = null
+  std::vector<std::uint32_t> staleBounds;            // ids of bodies with aabbStale
   std::size_t live = 0;
 
   // Ids of removed bodies are reused, so the slots stay as many as the most bodies alive at

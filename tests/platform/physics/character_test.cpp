@@ -242,5 +242,22 @@ TEST_F(Character, IgnoresItsOwnColliderTriggersAndMaskedLayers) {
   EXPECT_TRUE(blocked.flags & CollisionFlag::Sides);
 }
 
+// A wall moved (a door swinging shut, a body carried in front) blocks at once where it is
+// now, and no longer where it was, however often it moved since the last move.
+TEST_F(Character, AWallBlocksWhereItWasLastPlaced) {
+  BodyDesc door = StaticBox({20, 1, 0}, {1, 2, 4});
+  door.isStatic = false;
+  const BodyId id = world.Add(door);
+  const auto open = world.CharacterMove(params, pos, {6, -0.01f, 0});
+  EXPECT_NEAR(open.position.x, 6.0f, 1e-3f);
+  for (float x : {12.0f, 7.0f, 4.0f})
+    world.SetTransform(id, {x, 1, 0}, glm::quat(1, 0, 0, 0), {1, 1, 1});
+  const auto shut = world.CharacterMove(params, pos, {6, -0.01f, 0});
+  EXPECT_NEAR(shut.position.x, 3.5f - params.radius - params.skinWidth, 0.01f);
+  EXPECT_TRUE(shut.flags & CollisionFlag::Sides);
+  world.SetTransform(id, {-20, 1, 0}, glm::quat(1, 0, 0, 0), {1, 1, 1});
+  EXPECT_NEAR(world.CharacterMove(params, pos, {6, -0.01f, 0}).position.x, 6.0f, 1e-3f);
+}
+
 }  // namespace
 }  // namespace tov
