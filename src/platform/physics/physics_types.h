@@ -76,9 +76,16 @@ struct RayHit {
 // left out when its bounds do not reach the point's height.
 struct HorizontalFan {
   static constexpr int kSectors = 64;
+  static constexpr std::uint32_t kNoFrame = 0xFFFFFFFFu;
   struct Entry {
     float near = 0.0f;  // distance from the point to the prim's bounds
     std::uint32_t prim = 0;
+    std::uint32_t frame = kNoFrame;  // a box's: index into `boxFrames`
+  };
+  // The point in the frame of a listed box (x, y, z, 0): the part of the box test that is
+  // the same for every ray from it, worked out once.
+  struct alignas(16) BoxFrame {
+    float origin[4];
   };
   // Build scratch: a prim that reaches the height, with its first sector and their count.
   struct Listed {
@@ -89,6 +96,7 @@ struct HorizontalFan {
   std::uint32_t start[kSectors + 1] = {};  // sector k lists entries[start[k]..start[k + 1])
   std::vector<Entry> entries;
   std::vector<Listed> listed;
+  std::vector<BoxFrame> boxFrames;
 };
 
 // The prims that rays from inside one sphere could hit, gathered once for many rays

@@ -302,18 +302,23 @@ void RayTree::Subdivide(std::vector<Node>& nodes, std::uint32_t nodeIndex,
 
 namespace {
 
-// shape_math::RayBox on the stored layout, the three slabs at once. The arithmetic is the
-// same operation for operation, so both give the same bits.
-template <class Shape>
-bool RayBoxShape(const Shape& s, const glm::vec3& o, const glm::vec3& d, float tMax, float& tOut,
-                 glm::vec3& normal) {
 #ifdef TOV_RAY_TREE_SSE
+// The ray origin in the box's frame.
+template <class Shape>
+__m128 BoxLocalOrigin(const Shape& s, const glm::vec3& o) {
   const __m128 c0 = _mm_load_ps(s.cols[0]), c1 = _mm_load_ps(s.cols[1]),
                c2 = _mm_load_ps(s.cols[2]);
   const __m128 rx = _mm_set1_ps(o.x - s.center[0]), ry = _mm_set1_ps(o.y - s.center[1]),
                rz = _mm_set1_ps(o.z - s.center[2]);
-  const __m128 lo =
-      _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, rx), _mm_mul_ps(c1, ry)), _mm_mul_ps(c2, rz));
+  return _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, rx), _mm_mul_ps(c1, ry)), _mm_mul_ps(c2, rz));
+}
+
+// The box test from the origin in the box's frame, `lo`.
+template <class Shape>
+bool RayBoxLocal(const Shape& s, __m128 lo, const glm::vec3& d, float tMax, float& tOut,
+                 glm::vec3& normal) {
+  const __m128 c0 = _mm_load_ps(s.cols[0]), c1 = _mm_load_ps(s.cols[1]),
+               c2 = _mm_load_ps(s.cols[2]);
   const __m128 ld =
       _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(d.x)), _mm_mul_ps(c1, _mm_set1_ps(d.y))),
                  _mm_mul_ps(c2, _mm_set1_ps(d.z)));
@@ -353,6 +358,16 @@ bool RayBoxShape(const Shape& s, const glm::vec3& o, const glm::vec3& d, float t
   const float sign = (_mm_movemask_ps(flipped) >> axis) & 1 ? 1.0f : -1.0f;
   normal = glm::vec3(s.cols[0][axis], s.cols[1][axis], s.cols[2][axis]) * sign;
   return true;
+}
+#endif
+
+// shape_math::RayBox on the stored layout, the three slabs at once. The arithmetic is the
+// same operation for operation, so both give the same bits.
+template <class Shape>
+bool RayBoxShape(const Shape& s, const glm::vec3& o, const glm::vec3& d, float tMax, float& tOut,
+                 glm::vec3& normal) {
+#ifdef TOV_RAY_TREE_SSE
+  return RayBoxLocal(s, BoxLocalOrigin(s, o), d, tMax, tOut, normal);
 #else
   glm::mat3 axes;
   for (int i = 0; i < 3; ++i) axes[i] = glm::vec3(s.cols[0][i], s.cols[1][i], s.cols[2][i]);
@@ -385,6 +400,7 @@ void RayTree::SortForHorizontalRays(const std::vector<std::uint32_t>& prims,
                                     const glm::vec3& origin, HorizontalFan& fan) const {
   constexpr int kSectors = HorizontalFan::kSectors;
   fan.listed.clear();
+  fan.boxFrames.clear();
   std::uint32_t counts[kSectors] = {};
   for (std::uint32_t i : prims) {
     glm::vec3 lo, hi;
@@ -420,7 +436,15 @@ void RayTree::SortForHorizontalRays(const std::vector<std::uint32_t>& prims,
         count = b - a + 1;
       }
     }
-    fan.listed.push_back({{std::sqrt(dx * dx + dz * dz), i},
+    std::uint32_t frame = HorizontalFan::kNoFrame;
+#ifdef TOV_RAY_TREE_SSE
+    if (filters_[i].kind == PrimKind::Box) {
+      frame = static_cast<std::uint32_t>(fan.boxFrames.size());
+      _mm_store_ps(fan.boxFrames.emplace_back().origin,
+                   BoxLocalOrigin(boxes_[filters_[i].shape], origin));
+    }
+#endif
+    fan.listed.push_back({{std::sqrt(dx * dx + dz * dz), i, frame},
                           static_cast<std::uint16_t>(first),
                           static_cast<std::uint16_t>(count)});
     for (int k = 0; k < count; ++k) ++counts[(first + k) % kSectors];
@@ -453,8 +477,16 @@ bool RayTree::RaycastHorizontal(const HorizontalFan& fan, const glm::vec3& origi
     if (entry.near > best) break;  // this one and all after it are beyond the hit
     float t = 0.0f;
     glm::vec3 normal(0.0f);
-    if (RayPrim(entry.prim, origin, dir, best, t, normal) &&
-        (!found || Closer(t, entry.prim, best, out.prim))) {
+#ifdef TOV_RAY_TREE_SSE
+    const bool hit =
+        entry.frame != HorizontalFan::kNoFrame
+            ? RayBoxLocal(boxes_[filters_[entry.prim].shape],
+                          _mm_load_ps(fan.boxFrames[entry.frame].origin), dir, best, t, normal)
+            : RayPrim(entry.prim, origin, dir, best, t, normal);
+#else
+    const bool hit = RayPrim(entry.prim, origin, dir, best, t, normal);
+#endif
+    if (hit && (!found || Closer(t, entry.prim, best, out.prim))) {
       best = t;
       found = true;
       out.distance = t;
