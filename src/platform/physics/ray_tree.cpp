@@ -401,6 +401,11 @@ void RayTree::SortForHorizontalRays(const std::vector<std::uint32_t>& prims,
   constexpr int kSectors = HorizontalFan::kSectors;
   fan.listed.clear();
   fan.boxFrames.clear();
+  if (prims.empty()) {  // most fans of the moving tree: nothing to deal out
+    fan.entries.clear();
+    std::fill(std::begin(fan.start), std::end(fan.start), 0u);
+    return;
+  }
   std::uint32_t counts[kSectors] = {};
   for (std::uint32_t i : prims) {
     glm::vec3 lo, hi;
