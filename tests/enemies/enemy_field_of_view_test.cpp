@@ -131,6 +131,22 @@ TEST_F(VisionTest, AWallEdgeAddsItsTwoBisectedPointsBeforeTheCrossingRay) {
   EXPECT_EQ(Vertices().size(), 47u);
 }
 
+// Vertex k + 1 is point k of the outline in the enemy's local space, exactly as its
+// world-to-local matrix gives it, for an enemy turned and moved off the origin.
+TEST_F(VisionTest, VerticesAreTheOutlineInLocalSpace) {
+  Vision({2.5f, 0.3f, -1.25f}, 37.0f);
+  view->transform()->localScale({1.5f, 1.0f, 0.75f});
+  Wall({4.0f, 0.0f, 3.0f}, {6.0f, 2.0f, 1.0f}, 20.0f);
+  Step(1);
+  const std::vector<glm::vec3>& points = EnemyFieldOfViewAccess::ViewPoints(*view);
+  ASSERT_EQ(Vertices().size(), points.size() + 1);
+  ASSERT_GT(points.size(), 47u);  // the wall's ends added edge points
+  EXPECT_EQ(Vertices()[0], glm::vec3(0.0f));
+  const glm::mat4 toLocal = view->transform()->worldToLocalMatrix();
+  for (std::size_t k = 0; k < points.size(); ++k)
+    ASSERT_EQ(Vertices()[k + 1], glm::vec3(toLocal * glm::vec4(points[k], 1.0f))) << k;
+}
+
 // The wall's end, where the bisection closes in, sits at the world origin or just off it.
 TEST_F(VisionTest, AnEdgePointAtTheWorldOriginIsDroppedLikeAMissingOne) {
   struct Case {

@@ -114,5 +114,8 @@ struct EnemyFieldOfViewAccess {
   static void FindVisibleTargets(EnemyFieldOfView& v) { v.FindVisibleTargets(); }
   static void DrawFieldOfView(EnemyFieldOfView& v) { v.DrawFieldOfView(); }
   static ViewCastInfo ViewCast(const EnemyFieldOfView& v, float angle) { return v.ViewCast(angle); }
+  static const std::vector<glm::vec3>& ViewPoints(const EnemyFieldOfView& v) {
+    return v.viewPoints_;
+  }
 };
 }  // namespace tov
