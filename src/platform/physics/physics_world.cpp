@@ -414,7 +414,7 @@ bool PhysicsWorld::Impl::RaycastUnit(const glm::vec3& origin, const glm::vec3& d
   out.distance = hit.distance;
   out.point = origin + dir * hit.distance;
   out.normal = hit.normal;
-  out.body = BodyId{tree.Prims()[hit.prim].body};
+  out.body = BodyId{tree.BodyOf(hit.prim)};
   return true;
 }
 
@@ -690,7 +690,7 @@ std::optional<RayHit> PhysicsWorld::Impl::CastGathered(const RayGather& gather,
   out.distance = hit.distance;
   out.point = origin + dir * hit.distance;
   out.normal = hit.normal;
-  out.body = BodyId{tree.Prims()[hit.prim].body};
+  out.body = BodyId{tree.BodyOf(hit.prim)};
   return out;
 }
 
@@ -716,8 +716,10 @@ void PhysicsWorld::RaycastGathered(const RayGather& gather, const glm::vec3& ori
   for (std::size_t i = 0; i < n; ++i) {
     const glm::vec3& direction = directions[i];
     const float len = glm::length(direction);
+    // A unit direction (as the cones' mostly are) divides to itself.
     hits[i] = usable && UsableDirection(direction, len)
-                  ? impl_->CastGathered(gather, origin, direction / len, maxDistance)
+                  ? impl_->CastGathered(gather, origin, len == 1.0f ? direction : direction / len,
+                                        maxDistance)
                   : RaycastGathered(gather, origin, direction, maxDistance);
   }
 }

@@ -88,6 +88,8 @@ class RayTree {
   static bool PrimOverlapsSphere(const TreePrim& p, const glm::vec3& c, float r);
 
   const std::vector<TreePrim>& Prims() const { return prims_; }
+  // Prims()[prim].body, from the record a ray test has just read.
+  std::uint32_t BodyOf(std::uint32_t prim) const { return filters_[prim].body; }
   bool Empty() const { return wide_.empty(); }
   int Depth() const { return depth_; }
 
