@@ -1,7 +1,9 @@
 #include "enemies/enemy_field_of_view.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -36,52 +38,48 @@ float AngleBetween(const glm::vec3& from, const glm::vec3& to) {
   return static_cast<float>(std::acos(static_cast<double>(cosine))) * EnemyFieldOfView::kRadToDeg;
 }
 
-// sin and cos of x to double precision, without the rounding-mode guard the C library
-// pays on every call. Reduced by pi/2 in two parts (the first exact for |x| < 2^20 * pi/2),
-// then the classic minimax kernels on [-pi/4, pi/4]; anything larger goes to the library.
-void SinCos(double x, double& sine, double& cosine) {
-  if (!(std::fabs(x) < 1.0e5)) {
-    sine = std::sin(x);
-    cosine = std::cos(x);
-    return;
+// sin and cos of x to double precision for each of `count` angles, without the
+// rounding-mode guard the C library pays on every call. Reduced by pi/2 in two parts (the
+// first exact for |x| < 2^20 * pi/2), then the classic minimax kernels on [-pi/4, pi/4];
+// the quadrant's swap and signs are picked with bit masks, so that the loop vectorises.
+// Angles of 1e5 radians or more go to the library.
+void SinCosOfDegrees(const float* degrees, double* sines, double* cosines, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const double x = static_cast<double>(degrees[i] * EnemyFieldOfView::kDegToRad);
+    constexpr double kInvPio2 = 6.36619772367581382433e-01;
+    constexpr double kPio2Hi = 1.57079632673412561417e+00;
+    constexpr double kPio2Lo = 6.07710050650619224932e-11;
+    constexpr double kRound = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to integers
+    const double shifted = x * kInvPio2 + kRound;  // the quadrant n in its low bits
+    const double n = shifted - kRound;
+    const double r = (x - n * kPio2Hi) - n * kPio2Lo;
+    const double z = r * r;
+    const double w = z * z;
+    const double sr = 8.33333333332248946124e-03 +
+                      z * (-1.98412698298579493134e-04 + z * 2.75573137070700676789e-06) +
+                      z * w * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10);
+    const double s = r + z * r * (-1.66666666666666324348e-01 + z * sr);
+    const double cr = z * (4.16666666666666019037e-02 +
+                           z * (-1.38888888888741095749e-03 + z * 2.48015872894767294178e-05)) +
+                      w * w *
+                          (-2.75573143513906633035e-07 +
+                           z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11));
+    const double hz = 0.5 * z;
+    const double one = 1.0 - hz;
+    const double c = one + (((1.0 - one) - hz) + z * cr);
+    // Odd quadrants swap the two; quadrants 2 and 3 negate the sine, 1 and 2 the cosine.
+    const std::uint64_t q = std::bit_cast<std::uint64_t>(shifted);
+    const std::uint64_t swap = 0 - (q & 1);
+    const std::uint64_t sb = std::bit_cast<std::uint64_t>(s);
+    const std::uint64_t cb = std::bit_cast<std::uint64_t>(c);
+    sines[i] = std::bit_cast<double>(((sb & ~swap) | (cb & swap)) ^ ((q & 2) << 62));
+    cosines[i] = std::bit_cast<double>(((cb & ~swap) | (sb & swap)) ^ (((q + 1) & 2) << 62));
   }
-  constexpr double kInvPio2 = 6.36619772367581382433e-01;
-  constexpr double kPio2Hi = 1.57079632673412561417e+00;
-  constexpr double kPio2Lo = 6.07710050650619224932e-11;
-  constexpr double kRound = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to integers
-  const double n = (x * kInvPio2 + kRound) - kRound;
-  const double r = (x - n * kPio2Hi) - n * kPio2Lo;
-  const double z = r * r;
-  const double w = z * z;
-  const double sr = 8.33333333332248946124e-03 +
-                    z * (-1.98412698298579493134e-04 + z * 2.75573137070700676789e-06) +
-                    z * w * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10);
-  const double s = r + z * r * (-1.66666666666666324348e-01 + z * sr);
-  const double cr = z * (4.16666666666666019037e-02 +
-                         z * (-1.38888888888741095749e-03 + z * 2.48015872894767294178e-05)) +
-                    w * w *
-                        (-2.75573143513906633035e-07 +
-                         z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11));
-  const double hz = 0.5 * z;
-  const double one = 1.0 - hz;
-  const double c = one + (((1.0 - one) - hz) + z * cr);
-  switch (static_cast<long long>(n) & 3) {
-    case 0:
-      sine = s;
-      cosine = c;
-      break;
-    case 1:
-      sine = c;
-      cosine = -s;
-      break;
-    case 2:
-      sine = -s;
-      cosine = -c;
-      break;
-    default:
-      sine = -c;
-      cosine = s;
-      break;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double x = static_cast<double>(degrees[i] * EnemyFieldOfView::kDegToRad);
+    if (std::fabs(x) < 1.0e5) continue;
+    sines[i] = std::sin(x);
+    cosines[i] = std::cos(x);
   }
 }
 
@@ -108,9 +106,22 @@ glm::vec3 EnemyFieldOfView::DirFromAngle(float angleInDegrees, bool angleIsGloba
 }
 
 glm::vec3 EnemyFieldOfView::YawDirection(float angleInDegrees) {
-  double sine = 0.0, cosine = 0.0;
-  SinCos(static_cast<double>(angleInDegrees * kDegToRad), sine, cosine);
-  return {static_cast<float>(sine), 0.0f, static_cast<float>(cosine)};
+  glm::vec3 direction;
+  YawDirections({&angleInDegrees, 1}, {&direction, 1});
+  return direction;
+}
+
+void EnemyFieldOfView::YawDirections(std::span<const float> angles,
+                                     std::span<glm::vec3> directions) {
+  const std::size_t n = std::min(angles.size(), directions.size());
+  constexpr std::size_t kChunk = 64;
+  double sines[kChunk], cosines[kChunk];
+  for (std::size_t first = 0; first < n; first += kChunk) {
+    const std::size_t count = std::min(kChunk, n - first);
+    SinCosOfDegrees(angles.data() + first, sines, cosines, count);
+    for (std::size_t i = 0; i < count; ++i)
+      directions[first + i] = {static_cast<float>(sines[i]), 0.0f, static_cast<float>(cosines[i])};
+  }
 }
 
 Routine EnemyFieldOfView::FindTargetsWithDelay(float delay) {
@@ -214,10 +225,9 @@ void EnemyFieldOfView::DrawFieldOfView() {
     stepAngles_.resize(rays);
     stepDirections_.resize(rays);
     stepHits_.resize(rays);
-    for (std::size_t i = 0; i < rays; ++i) {
+    for (std::size_t i = 0; i < rays; ++i)
       stepAngles_[i] = firstAngle + stepAngleSize * static_cast<float>(i);
-      stepDirections_[i] = YawDirection(stepAngles_[i]);
-    }
+    YawDirections(stepAngles_, stepDirections_);
     // The evenly spaced rays go out at once; a swapped-in caster casts every ray itself,
     // and nothing is gathered for it.
     if (!castSight_) {

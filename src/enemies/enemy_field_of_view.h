@@ -15,6 +15,7 @@
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -85,6 +86,8 @@ class EnemyFieldOfView : public Behaviour {
   glm::vec3 DirFromAngle(float angleInDegrees, bool angleIsGlobal) const;
   // The direction of the global yaw `angleInDegrees`.
   static glm::vec3 YawDirection(float angleInDegrees);
+  // YawDirection of each angle, into the same place of `directions` (sized alike).
+  static void YawDirections(std::span<const float> angles, std::span<glm::vec3> directions);
 
   // Endless: waits `delay` seconds of game time, searches, checks the distance of a player
   // seen close.

@@ -1,6 +1,7 @@
 #include "enemies/enemy_field_of_view.h"
 
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -276,16 +277,24 @@ TEST(YawDirection, IsTheRoundedDoubleSineAndCosine) {
     const double r = static_cast<double>(degrees * EnemyFieldOfView::kDegToRad);
     return glm::vec3(static_cast<float>(std::sin(r)), 0.0f, static_cast<float>(std::cos(r)));
   };
-  std::vector<float> angles = {0.0f,  -0.0f,  90.0f,     180.0f,     270.0f,    -90.0f,
-                               45.0f, 1e-30f, 1439.999f, -1439.999f, 100000.0f, -250000.5f};
+  std::vector<float> angles = {0.0f,      -0.0f,      90.0f,  180.0f,    270.0f,
+                               -90.0f,    45.0f,      1e-30f, 1439.999f, -1439.999f,
+                               100000.0f, -250000.5f, 6.0e6f, 1.0e9f,    -3.0e10f};
   for (int d = -1440; d <= 1440; ++d) angles.push_back(static_cast<float>(d));
   for (float a = -1440.0f; a < 1440.0f; a += 0.0173f) angles.push_back(a);
+  for (int i = 0; i < 200; ++i) angles.push_back(1.0e9f * (1.0f + 0.37f * static_cast<float>(i)));
   for (float a : angles) {
     const glm::vec3 got = EnemyFieldOfView::YawDirection(a);
     const glm::vec3 want = expected(a);
     ASSERT_EQ(got.x, want.x) << a;
     ASSERT_EQ(got.y, 0.0f) << a;
     ASSERT_EQ(got.z, want.z) << a;
+  }
+  // All at once, as a cone works them out, and in an odd-sized run.
+  for (std::size_t count : {angles.size(), std::size_t{47}, std::size_t{3}}) {
+    std::vector<glm::vec3> many(count, glm::vec3(-2.0f));
+    EnemyFieldOfView::YawDirections(std::span<const float>(angles).first(count), many);
+    for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(many[i], expected(angles[i])) << angles[i];
   }
 }
 
