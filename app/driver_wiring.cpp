@@ -206,11 +206,7 @@ Json ServicesCommand(const Json& request) {
   const auto it = request.find("set");
   const std::string set = it != request.end() && it->is_string() ? it->get<std::string>() : "";
   if (set == "normal") {
-#ifdef __EMSCRIPTEN__
-    services::StartWeb();
-#else
-    services::StartDesktop();
-#endif
+    services::Start();
   } else if (set == "scripted") {
     InstallScriptedServices(MainThread::Post);
   } else {

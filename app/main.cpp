@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
   // (most of the work) is kept in the data folder for the next run.
   tov::sounds::MakeInBackground(tov::Paths::InDataDir("sounds/music.kept"));
   tov::Prefs::Open(tov::Paths::InDataDir("prefs.db"));
-  if (!options.drive) tov::services::StartDesktop();  // the driver installs its own doubles
+  if (!options.drive) tov::services::Start();  // the driver installs its own doubles
   StartFirstScene(options);
   int status = 0;
   std::string windowError;

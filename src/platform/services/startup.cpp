@@ -22,6 +22,14 @@ WebServices StartWeb() {
 }
 #endif
 
+void Start() {
+#ifdef __EMSCRIPTEN__
+  StartWeb();
+#else
+  StartDesktop();
+#endif
+}
+
 void NotifyAppState(bool foreground) {
   const AppState state = foreground ? AppState::Foreground : AppState::Background;
   tov::Ads* ads = Services::InstalledAds();

@@ -18,6 +18,9 @@ DesktopServices StartDesktop();
 WebServices StartWeb();
 #endif
 
+// The normal run's services of this build: StartDesktop's, or in a browser StartWeb's.
+void Start();
+
 // The window was minimised or restored, or lost or gained focus. Safe from any thread: when
 // this changes the app's state (it starts in the foreground), the installed ads service
 // delivers the new state to its app-state listeners on a thread of its own, as a phone
