@@ -91,60 +91,37 @@ std::optional<glm::vec3> NearestOnMesh(const dtNavMeshQuery& query, const dtQuer
   return glm::vec3(nearest.best[0], nearest.best[1], nearest.best[2]);
 }
 
-namespace {
-
-// Bytes of a mesh: the agent settings, then Detour's data of the single tile.
-constexpr std::size_t kAgentBytes = sizeof(NavAgentSettings);
-
-std::unique_ptr<NavMesh> Refuse(const std::string& why, std::string* error) {
-  if (error) *error = why;
-  return nullptr;
-}
-
-}  // namespace
-
 std::vector<std::uint8_t> NavMesh::ToBytes() const {
   const dtNavMesh& mesh = *data_->mesh;
   const dtMeshTile* tile = mesh.getTile(0);
-  const std::size_t tileBytes = tile && tile->data ? static_cast<std::size_t>(tile->dataSize) : 0;
-  std::vector<std::uint8_t> bytes(kAgentBytes + tileBytes);
-  std::memcpy(bytes.data(), &agent_, kAgentBytes);
-  if (tileBytes > 0) std::memcpy(bytes.data() + kAgentBytes, tile->data, tileBytes);
-  return bytes;
+  const std::size_t size = tile && tile->data ? static_cast<std::size_t>(tile->dataSize) : 0;
+  return SaveNavMesh(agent_, {tile ? tile->data : nullptr, size});
 }
 
 std::unique_ptr<NavMesh> NavMesh::FromBytes(std::span<const std::uint8_t> bytes,
                                             std::string* error) {
   if (error) error->clear();
-  if (bytes.size() < kAgentBytes + sizeof(dtMeshHeader)) return Refuse("too short", error);
-  NavAgentSettings agent;
-  std::memcpy(&agent, bytes.data(), kAgentBytes);
-  const std::span<const std::uint8_t> tile = bytes.subspan(kAgentBytes);
-  dtMeshHeader header;
-  std::memcpy(&header, tile.data(), sizeof(header));
-  if (header.magic != DT_NAVMESH_MAGIC || header.version != DT_NAVMESH_VERSION)
-    return Refuse("not a navmesh of this version", error);
-  if (NavTileLength(header) != tile.size() || tile.size() > static_cast<std::size_t>(INT32_MAX))
-    return Refuse("the tile's length does not match its header", error);
-
+  const auto refuse = [error](const std::string& why) {
+    if (error) *error = why;
+    return nullptr;
+  };
+  Result<NavSavedMesh> saved = ReadSavedNavMesh(bytes);
+  if (!saved) return refuse(saved.error());
+  const std::vector<std::uint8_t>& tile = saved.value().tile;
   // Detour takes the buffer over (and frees it with dtFree).
   auto* copy = static_cast<unsigned char*>(dtAlloc(static_cast<int>(tile.size()), DT_ALLOC_PERM));
-  if (!copy) return Refuse("out of memory", error);
+  if (!copy) return refuse("out of memory");
   std::memcpy(copy, tile.data(), tile.size());
-  if (!NavTileIndicesInRange(copy, header)) {
-    dtFree(copy);
-    return Refuse("an index points outside the tile", error);
-  }
   auto data = std::make_unique<NavMeshData>();
   data->mesh.reset(dtAllocNavMesh());
   if (!data->mesh ||
       dtStatusFailed(data->mesh->init(copy, static_cast<int>(tile.size()), DT_TILE_FREE_DATA))) {
     dtFree(copy);
-    return Refuse("Detour could not take the tile", error);
+    return refuse("Detour could not take the tile");
   }
   data->filter.setIncludeFlags(kNavPolyWalk);
   data->filter.setExcludeFlags(0);
-  return std::unique_ptr<NavMesh>(new NavMesh(std::move(data), agent));
+  return std::unique_ptr<NavMesh>(new NavMesh(std::move(data), saved.value().agent));
 }
 
 NavMesh::NavMesh(std::unique_ptr<NavMeshData> data, NavAgentSettings agent)

@@ -1,5 +1,7 @@
 #include "platform/navigation/nav_tile_format.h"
 
+#include <cstring>
+
 namespace tov {
 
 namespace {
@@ -67,6 +69,36 @@ void AppendNavTileTriangles(const NavTileView& tile, std::vector<glm::vec3>* out
       }
     }
   }
+}
+
+namespace {
+constexpr std::size_t kAgentBytes = sizeof(NavAgentSettings);
+}  // namespace
+
+std::vector<std::uint8_t> SaveNavMesh(const NavAgentSettings& agent,
+                                      std::span<const std::uint8_t> tile) {
+  std::vector<std::uint8_t> bytes(kAgentBytes + tile.size());
+  std::memcpy(bytes.data(), &agent, kAgentBytes);
+  if (!tile.empty()) std::memcpy(bytes.data() + kAgentBytes, tile.data(), tile.size());
+  return bytes;
+}
+
+Result<NavSavedMesh> ReadSavedNavMesh(std::span<const std::uint8_t> bytes) {
+  using Out = Result<NavSavedMesh>;
+  if (bytes.size() < kAgentBytes + sizeof(dtMeshHeader)) return Out::Fail("too short");
+  NavSavedMesh saved;
+  std::memcpy(&saved.agent, bytes.data(), kAgentBytes);
+  const std::span<const std::uint8_t> tile = bytes.subspan(kAgentBytes);
+  dtMeshHeader header;
+  std::memcpy(&header, tile.data(), sizeof(header));
+  if (header.magic != DT_NAVMESH_MAGIC || header.version != DT_NAVMESH_VERSION)
+    return Out::Fail("not a navmesh of this version");
+  if (NavTileLength(header) != tile.size() || tile.size() > static_cast<std::size_t>(INT32_MAX))
+    return Out::Fail("the tile's length does not match its header");
+  saved.tile.assign(tile.begin(), tile.end());
+  if (!NavTileIndicesInRange(saved.tile.data(), header))
+    return Out::Fail("an index points outside the tile");
+  return saved;
 }
 
 }  // namespace tov

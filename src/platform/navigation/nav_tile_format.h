@@ -4,9 +4,14 @@
 #include <DetourNavMesh.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <vector>
 
 #include <glm/glm.hpp>
+
+#include "platform/core/result.h"
+#include "platform/navigation/nav_types.h"
 
 namespace tov {
 
@@ -28,5 +33,16 @@ bool NavTileIndicesInRange(const unsigned char* tile, const dtMeshHeader& h);
 NavTileView NavTileArrays(const unsigned char* tile);
 // Triangles of the tile's ground polygons, three vertices each.
 void AppendNavTileTriangles(const NavTileView& tile, std::vector<glm::vec3>* out);
+
+// A saved mesh: the agent settings it was carved for, then the bytes of its single tile.
+struct NavSavedMesh {
+  NavAgentSettings agent;
+  std::vector<std::uint8_t> tile;  // a copy, aligned for reading in place
+};
+std::vector<std::uint8_t> SaveNavMesh(const NavAgentSettings& agent,
+                                      std::span<const std::uint8_t> tile);
+// Refuses bytes that are short, of another Detour version, of the wrong length for their
+// header, or that hold an index pointing outside the tile: Detour trusts all of these.
+Result<NavSavedMesh> ReadSavedNavMesh(std::span<const std::uint8_t> bytes);
 
 }  // namespace tov

@@ -18,17 +18,11 @@ namespace {
 
 constexpr unsigned short kNavPolyWalk = 0x01;
 constexpr int kMaxPathCorners = 256;
-constexpr std::size_t kAgentBytes = sizeof(NavAgentSettings);
 
 bool Finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 std::unique_ptr<NavMesh> Fail(const std::string& why, std::string* error) {
   Debug::Log("NavMesh: build failed: " + why);
-  if (error) *error = why;
-  return nullptr;
-}
-
-std::unique_ptr<NavMesh> Refuse(const std::string& why, std::string* error) {
   if (error) *error = why;
   return nullptr;
 }
@@ -108,32 +102,22 @@ std::unique_ptr<NavMesh> NavMesh::Build(const NavMeshBuildInput& input, std::str
   return std::unique_ptr<NavMesh>(new NavMesh(std::move(data), plan.agent));
 }
 
-std::vector<std::uint8_t> NavMesh::ToBytes() const {
-  std::vector<std::uint8_t> bytes(kAgentBytes + data_->tile.size());
-  std::memcpy(bytes.data(), &agent_, kAgentBytes);
-  std::memcpy(bytes.data() + kAgentBytes, data_->tile.data(), data_->tile.size());
-  return bytes;
-}
+std::vector<std::uint8_t> NavMesh::ToBytes() const { return SaveNavMesh(agent_, data_->tile); }
 
 std::unique_ptr<NavMesh> NavMesh::FromBytes(std::span<const std::uint8_t> bytes,
                                             std::string* error) {
   if (error) error->clear();
-  if (bytes.size() < kAgentBytes + sizeof(dtMeshHeader)) return Refuse("too short", error);
-  NavAgentSettings agent;
-  std::memcpy(&agent, bytes.data(), kAgentBytes);
-  const std::span<const std::uint8_t> tile = bytes.subspan(kAgentBytes);
-  dtMeshHeader header;
-  std::memcpy(&header, tile.data(), sizeof(header));
-  if (header.magic != DT_NAVMESH_MAGIC || header.version != DT_NAVMESH_VERSION)
-    return Refuse("not a navmesh of this version", error);
-  if (NavTileLength(header) != tile.size() || tile.size() > static_cast<std::size_t>(INT32_MAX))
-    return Refuse("the tile's length does not match its header", error);
-  std::vector<std::uint8_t> copy(tile.begin(), tile.end());
-  if (!NavTileIndicesInRange(copy.data(), header))
-    return Refuse("an index points outside the tile", error);
-  std::unique_ptr<NavMeshData> data = Open(std::move(copy));
-  if (!data) return Refuse("Detour could not take the tile", error);
-  return std::unique_ptr<NavMesh>(new NavMesh(std::move(data), agent));
+  Result<NavSavedMesh> saved = ReadSavedNavMesh(bytes);
+  if (!saved) {
+    if (error) *error = saved.error();
+    return nullptr;
+  }
+  std::unique_ptr<NavMeshData> data = Open(std::move(saved.value().tile));
+  if (!data) {
+    if (error) *error = "Detour could not take the tile";
+    return nullptr;
+  }
+  return std::unique_ptr<NavMesh>(new NavMesh(std::move(data), saved.value().agent));
 }
 
 NavMesh::NavMesh(std::unique_ptr<NavMeshData> data, NavAgentSettings agent)
