@@ -10,6 +10,7 @@
 
 #include "nav_test_map.h"
 #include "platform/core/log.h"
+#include "platform/navigation/nav_tile_format.h"
 #include "support/test_world.h"
 
 namespace tov::navtest {
@@ -73,7 +74,8 @@ TEST_F(NavMeshCacheTest, BytesGiveBackTheSameMesh) {
 
 TEST_F(NavMeshCacheTest, BytesThatAreNotAWholeMeshAreRefused) {
   const Bytes good = NavMesh::Build(input)->ToBytes();
-  const std::size_t agent = sizeof(NavAgentSettings);
+  // The agent settings come first, then Detour's tile header.
+  constexpr std::size_t agent = sizeof(NavAgentSettings);
   const struct {
     const char* what;
     std::function<void(Bytes&)> damage;
@@ -81,9 +83,16 @@ TEST_F(NavMeshCacheTest, BytesThatAreNotAWholeMeshAreRefused) {
       {"empty", [](Bytes& b) { b.clear(); }},
       {"cut short", [](Bytes& b) { b.resize(b.size() - 40); }},
       {"a byte more", [](Bytes& b) { b.push_back(0); }},
-      {"not Detour's magic", [agent](Bytes& b) { b[agent] ^= 0xFF; }},
+      {"not Detour's magic", [](Bytes& b) { b[agent] ^= 0xFF; }},
       // The header's vertex count (after magic, version, x, y, layer, userId, polyCount).
-      {"a count in the header grown", [agent](Bytes& b) { b[agent + 7 * 4] += 1; }},
+      {"a count in the header grown", [](Bytes& b) { b[agent + 7 * 4] += 1; }},
+      // The length still matches, but the first polygon's first corner is past the verts.
+      {"an index outside the tile",
+       [](Bytes& b) {
+         const NavTileView tile = NavTileArrays(b.data() + agent);
+         const auto at = reinterpret_cast<const std::uint8_t*>(&tile.polys[0].verts[0]) - b.data();
+         b[at] = b[at + 1] = 0xFF;
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
