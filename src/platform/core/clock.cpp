@@ -5,22 +5,30 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 
 namespace tov {
 namespace {
 std::atomic<double> g_shift{0};
 
 // The span a shifted clock may show, in seconds since the epoch: from 1970 to the end of
-// 9999, or to what the system clock's ticks can hold if that ends sooner (nanosecond ticks
-// end in 2262), less a year so that time passing after the shift cannot run over.
+// 9999, or to what the system clock's ticks and the C library's time_t (which Local reads
+// through; 32 bits on the web, ending in 2038) can hold if that ends sooner, less a year
+// so that time passing after the shift cannot run over.
 constexpr double kEarliest = 0;
-double Latest() {
+double LatestSeconds() {
   constexpr double kEndOf9999 = 253402300799.0;
   const double ticks =
       std::chrono::duration<double>(Clock::TimePoint::max().time_since_epoch()).count();
-  return std::min(kEndOf9999, ticks - 366.0 * 86400.0);
+  const auto seconds = static_cast<double>(std::numeric_limits<std::time_t>::max());
+  return std::min(kEndOf9999, std::min(ticks, seconds) - 366.0 * 86400.0);
 }
 }  // namespace
+
+Clock::TimePoint Clock::Latest() {
+  return TimePoint(std::chrono::duration_cast<TimePoint::duration>(
+      std::chrono::duration<double>(LatestSeconds())));
+}
 
 Clock::TimePoint Clock::Now() {
   auto shift = std::chrono::duration_cast<std::chrono::system_clock::duration>(
@@ -34,12 +42,9 @@ Status Clock::Shift(double seconds) {
   const double real =
       std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   const double target = real + shift;
-  const double latest = Latest();
-  if (!(target >= kEarliest && target <= latest)) {
-    const auto last = TimePoint(
-        std::chrono::duration_cast<TimePoint::duration>(std::chrono::duration<double>(latest)));
+  if (!(target >= kEarliest && target <= LatestSeconds())) {
     return Status::Fail("the shift would take the clock outside the years 1970 to " +
-                        std::to_string(Local(last).year) + " (now " + NowText() + ")");
+                        std::to_string(Local(Latest()).year) + " (now " + NowText() + ")");
   }
   g_shift.store(shift);
   return Status::Ok();

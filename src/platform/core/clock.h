@@ -14,9 +14,13 @@ struct LocalDateTime {
 struct Clock {
   using TimePoint = std::chrono::system_clock::time_point;
   static TimePoint Now();
-  // Adds to the current shift. A shift that would take the clock outside the years
-  // 1970..9999 (or is not a finite number) is refused and changes nothing.
+  // Adds to the current shift. A shift that would take the clock past Latest() or before
+  // 1970 (or is not a finite number) is refused and changes nothing.
   static Status Shift(double seconds);
+  // The latest time a shift may take the clock to: the end of 9999, or sooner where the
+  // libraries' clocks end sooner (libstdc++'s nanosecond ticks in 2262, a 32-bit time_t
+  // in 2038), less a year.
+  static TimePoint Latest();
   static void ResetShift();
   static double ShiftSeconds();
   static LocalDateTime Local(TimePoint t);

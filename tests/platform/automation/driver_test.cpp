@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/automation/driver.h"
 #include "platform/core/engine.h"
@@ -27,6 +30,10 @@ struct Reporter : Behaviour {
     fields["target"] = target ? Json(PathOf(target.get())) : Json(nullptr);
   }
 };
+
+double SecondsFromNowTo(Clock::TimePoint t) {
+  return std::chrono::duration<double>(t - Clock::Now()).count();
+}
 
 struct DriverTest : ::testing::Test {
   test::TestWorld world;
@@ -119,7 +126,11 @@ TEST_F(DriverTest, BadCommandsAnswerWithAnErrorAndTheSessionGoesOn) {
       R"({"cmd":"prefs_set","key":"K"})",
       R"({"cmd":"seed","value":"x"})",
   };
-  for (const char* line : bad) {
+  std::vector<std::string> lines(std::begin(bad), std::end(bad));
+  // A day past the last the clock can show, wherever this build's clock ends.
+  lines.push_back(R"({"cmd":"clock","shift_seconds":)" +
+                  std::to_string(SecondsFromNowTo(Clock::Latest()) + 86400) + "}");
+  for (const std::string& line : lines) {
     Json r = Send(line);
     EXPECT_FALSE(r["ok"]) << line;
     EXPECT_TRUE(r["error"].is_string()) << line;
@@ -180,7 +191,11 @@ TEST_F(DriverTest, MisusedCommandsFailWithAnError) {
       R"({"cmd":"prefs_set","key":"Coins","int":4294967296})",
       R"({"cmd":"throws-other"})",
   };
-  for (const char* line : bad) {
+  std::vector<std::string> lines(std::begin(bad), std::end(bad));
+  // A day past the last the clock can show, wherever this build's clock ends.
+  lines.push_back(R"({"cmd":"clock","shift_seconds":)" +
+                  std::to_string(SecondsFromNowTo(Clock::Latest()) + 86400) + "}");
+  for (const std::string& line : lines) {
     Json r = Send(line);
     EXPECT_FALSE(r["ok"]) << line;
     EXPECT_TRUE(r["error"].is_string()) << line;
@@ -262,14 +277,17 @@ TEST_F(DriverTest, OutOfRangeAndAmbiguousFieldsAreRefused) {
       R"({"cmd":"fields","options":{"a":1,"a":2}})",
       R"({"cmd":"log","since":1.5})",
       R"({"cmd":"log","since":1e300})",
-      R"({"cmd":"clock","shift_seconds":9e9})",
       R"({"cmd":"clock","shift_seconds":-9e9})",
       R"({"cmd":"clock","shift_seconds":-1e308})",
       R"({"cmd":"clock","shift_seconds":1e308})",
   };
   Driver::RegisterCommand("fields", [](const Json& req) { return Json{{"count", req.size()}}; });
   const glm::vec3 before = FindAnyObject("Player")->transform()->position();
-  for (const char* line : bad) {
+  std::vector<std::string> lines(std::begin(bad), std::end(bad));
+  // A day past the last the clock can show, wherever this build's clock ends.
+  lines.push_back(R"({"cmd":"clock","shift_seconds":)" +
+                  std::to_string(SecondsFromNowTo(Clock::Latest()) + 86400) + "}");
+  for (const std::string& line : lines) {
     Json r = Send(line);
     EXPECT_FALSE(r["ok"]) << line;
     EXPECT_TRUE(r["error"].is_string()) << line;
@@ -294,28 +312,40 @@ TEST_F(DriverTest, OutOfRangeAndAmbiguousFieldsAreRefused) {
 // Shifts are checked against where they would take the clock, so shifts that are each
 // fine but add up past the end are refused too.
 TEST_F(DriverTest, ClockShiftsStayWithinTheYearsTheClockCanShow) {
-  Json r = Send(R"({"cmd":"clock","shift_seconds":5e9})");
+  const auto shiftBy = [this](double seconds) {
+    return Send(R"({"cmd":"clock","shift_seconds":)" + std::to_string(seconds) + "}");
+  };
+  const double span = SecondsFromNowTo(Clock::Latest());
+  ASSERT_GT(span, 86400.0 * 365);
+  const int realYear = Clock::Local(std::chrono::system_clock::now()).year;
+  const int lastYear = Clock::Local(Clock::Latest()).year;
+  Json r = shiftBy(0.6 * span);
   ASSERT_TRUE(r["ok"]) << r.dump();
   const double shifted = Clock::ShiftSeconds();
-  EXPECT_EQ(shifted, 5e9);
-  r = Send(R"({"cmd":"clock","shift_seconds":5e9})");
+  EXPECT_NEAR(shifted, 0.6 * span, 1.0);
+  r = shiftBy(0.6 * span);
   EXPECT_FALSE(r["ok"]);
-  EXPECT_NE(r["error"].get<std::string>().find("1970"), std::string::npos) << r.dump();
+  // The refusal names the span, as far as this build's clock reaches.
+  EXPECT_NE(r["error"].get<std::string>().find("1970 to " + std::to_string(lastYear)),
+            std::string::npos)
+      << r.dump();
   EXPECT_EQ(Clock::ShiftSeconds(), shifted);
-  EXPECT_GT(Clock::LocalNow().year, 2100);  // still readable, still where it was
+  // Still readable, still where it was.
+  EXPECT_GT(Clock::LocalNow().year, realYear);
+  EXPECT_LE(Clock::LocalNow().year, lastYear);
 
-  r = Send(R"({"cmd":"clock","shift_seconds":-1e10})");
+  // From there, a shift back past 1970 is refused and one back to today is taken.
+  const double sinceEpoch = std::chrono::duration<double>(Clock::Now().time_since_epoch()).count();
+  r = shiftBy(-sinceEpoch - 86400);
   EXPECT_FALSE(r["ok"]);
   EXPECT_EQ(Clock::ShiftSeconds(), shifted);
-  r = Send(R"({"cmd":"clock","shift_seconds":-5e9})");
+  r = shiftBy(-shifted);
   EXPECT_TRUE(r["ok"]);
   EXPECT_EQ(Clock::ShiftSeconds(), 0.0);
   // Back to the start of 1970 is allowed, a second before it is not.
   const double toEpoch = -std::chrono::duration<double>(Clock::Now().time_since_epoch()).count();
-  EXPECT_FALSE(
-      Send(R"({"cmd":"clock","shift_seconds":)" + std::to_string(toEpoch - 60) + "}")["ok"]);
-  EXPECT_TRUE(
-      Send(R"({"cmd":"clock","shift_seconds":)" + std::to_string(toEpoch + 60) + "}")["ok"]);
+  EXPECT_FALSE(shiftBy(toEpoch - 60)["ok"]);
+  EXPECT_TRUE(shiftBy(toEpoch + 60)["ok"]);
 }
 
 }  // namespace
