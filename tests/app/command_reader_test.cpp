@@ -1,10 +1,11 @@
 #include "command_reader.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <istream>
+#include <mutex>
 #include <streambuf>
 #include <string>
 #include <thread>
@@ -14,42 +15,41 @@ namespace {
 using tov::app::CommandReader;
 using namespace std::chrono_literals;
 
-// An input stream over a pipe: reads block until the test writes or closes the other end,
-// as standard input does when a tester types slowly.
+// An input stream whose reads block until the test writes or closes it, as standard input
+// does when a tester types slowly. Not a pipe: emscripten's pipes never block and never end.
 class PipeInput {
  public:
-  PipeInput() {
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    read_ = fds[0];
-    write_ = fds[1];
-  }
-  ~PipeInput() {
-    Close();
-    ::close(read_);
-  }
+  ~PipeInput() { Close(); }
   std::istream& stream() { return stream_; }
   void Write(const std::string& text) {
-    ASSERT_EQ(::write(write_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    std::lock_guard<std::mutex> lock(buffer_.mutex);
+    buffer_.pending += text;
+    buffer_.changed.notify_all();
   }
   void Close() {
-    if (write_ >= 0) ::close(write_);
-    write_ = -1;
+    std::lock_guard<std::mutex> lock(buffer_.mutex);
+    buffer_.closed = true;
+    buffer_.changed.notify_all();
   }
 
  private:
   struct Buffer : std::streambuf {
-    int* fd;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string pending;
+    bool closed = false;
     char byte = 0;
-    explicit Buffer(int* f) : fd(f) {}
     int_type underflow() override {
-      if (::read(*fd, &byte, 1) != 1) return traits_type::eof();
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [this] { return !pending.empty() || closed; });
+      if (pending.empty()) return traits_type::eof();
+      byte = pending.front();
+      pending.erase(0, 1);
       setg(&byte, &byte, &byte + 1);
       return traits_type::to_int_type(byte);
     }
   };
-  int read_ = -1, write_ = -1;
-  Buffer buffer_{&read_};
+  Buffer buffer_;
   std::istream stream_{&buffer_};
 };
 
