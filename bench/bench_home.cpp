@@ -7,47 +7,26 @@
 //                               load of the run (map parsed, navmesh made); the rest are warm.
 // Wall time per iteration, in milliseconds.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-
 #include <chrono>
-#include <filesystem>
 #include <string>
 
-#include "content/scenes.h"
-#include "driver_wiring.h"
+#include "game_session.h"
 #include "match/game_manager.h"
 #include "platform/automation/driver.h"
 #include "platform/core/engine.h"
-#include "platform/prefs/prefs.h"
-#include "platform/services/services.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using Json = tov::Driver::Json;
 
-struct Session {
-  tov::Driver driver{[](double dt) { tov::World::Get().Step(dt); }};
-  std::string dir;
+using tov::bench::Ms;
 
-  bool Open() {
-    dir = (std::filesystem::temp_directory_path() / "tov-bench-home-XXXXXX").string();
-    if (!mkdtemp(dir.data())) return false;
-    tov::Debug::SetEcho(false);
-    tov::World::Reset();
-    tov::Services::Reset();
-    if (!tov::Prefs::Open(dir + "/prefs.db")) return false;
-    tov::app::WireDriver(false);
-    tov::content::RegisterScenes();
-    return true;
-  }
-  ~Session() {
-    tov::World::Reset();
-    tov::Services::Reset();
-    tov::Prefs::Close();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
+struct Session {
+  tov::bench::GameSession game;
+  tov::Driver driver{[](double dt) { tov::World::Get().Step(dt); }};
+
+  bool Open() { return game.Open("tov-bench-home"); }
   Json Send(const Json& command) { return Json::parse(driver.HandleLine(command.dump())); }
   bool Click(const std::string& key, const std::string& target) {
     return Send({{"cmd", "click"}, {key, target}}).value("clicked", false);
@@ -66,8 +45,6 @@ struct Session {
     for (int i = 0; i < n; ++i) Step();
   }
 };
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 void BM_HomeSceneToInteractive(benchmark::State& state) {
   Session session;

@@ -11,60 +11,36 @@
 //   BM_GameplayToFirstFrame/map  "Gameplay" loaded and its first frame run (goal: 100 ms);
 //                             the first iteration is the cold load of the run.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <string>
 #include <vector>
 
 #include "autopilot.h"
-#include "content/scenes.h"
-#include "driver_wiring.h"
 #include "enemies/enemy.h"
 #include "enemies/enemy_field_of_view.h"
+#include "game_session.h"
 #include "match/game_manager.h"
 #include "match/mode_manager.h"
 #include "platform/automation/driver.h"
 #include "platform/core/engine.h"
 #include "platform/core/memory.h"
-#include "platform/prefs/prefs.h"
-#include "platform/services/services.h"
 #include "player/player_movement.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Session {
-  std::string dir;
+using tov::bench::Ms;
 
-  bool Open(tov::Maps map) {
-    tov::Memory::ConfigureAllocator();  // as the game's main does
-    dir = (std::filesystem::temp_directory_path() / "tov-bench-match-XXXXXX").string();
-    if (!mkdtemp(dir.data())) return false;
-    tov::Debug::SetEcho(false);
-    tov::World::Reset();
-    tov::Services::Reset();
-    if (!tov::Prefs::Open(dir + "/prefs.db")) return false;
-    tov::app::WireDriver(false);
-    tov::content::RegisterScenes();
-    tov::GameManager::selectedMap = map;
-    tov::ModeManager::gameMode = tov::GameMode::Hide;
-    tov::ModeManager::difficultyLevel = tov::DifficultyLevel::Hard;
-    return true;
-  }
-  ~Session() {
-    tov::World::Reset();
-    tov::Services::Reset();
-    tov::Prefs::Close();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
-};
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+// A session on `map`, Hard Hide, with the allocator the game's main configures.
+bool Open(tov::bench::GameSession& session, tov::Maps map) {
+  tov::Memory::ConfigureAllocator();
+  if (!session.Open("tov-bench-match")) return false;
+  tov::GameManager::selectedMap = map;
+  tov::ModeManager::gameMode = tov::GameMode::Hide;
+  tov::ModeManager::difficultyLevel = tov::DifficultyLevel::Hard;
+  return true;
+}
 
 double Quantile(std::vector<double> v, double q) {
   if (v.empty()) return 0.0;
@@ -77,8 +53,8 @@ tov::Maps MapOf(const benchmark::State& state) {
 }
 
 void BM_HardMatch(benchmark::State& state) {
-  Session session;
-  if (!session.Open(MapOf(state))) {
+  tov::bench::GameSession session;
+  if (!Open(session, MapOf(state))) {
     state.SkipWithError("no store");
     return;
   }
@@ -136,8 +112,8 @@ BENCHMARK(BM_HardMatch)
     ->Iterations(3);
 
 void BM_GameplayToFirstFrame(benchmark::State& state) {
-  Session session;
-  if (!session.Open(MapOf(state))) {
+  tov::bench::GameSession session;
+  if (!Open(session, MapOf(state))) {
     state.SkipWithError("no store");
     return;
   }
