@@ -10,17 +10,9 @@
 
 #include <glm/geometric.hpp>
 
-#include "gl_fixture.h"
 #include "match/match_map.h"
 #include "match/match_recorder.h"
-#include "platform/core/engine.h"
-#include "platform/render/components.h"
-#include "platform/ui/canvas.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/renderer2d_painter.h"
-#include "platform/ui/ui_screen.h"
-#include "platform/ui/ui_system.h"
-#include "support/test_world.h"
+#include "ui_gl_fixture.h"
 
 namespace tov::testing {
 namespace {
@@ -41,16 +33,11 @@ float ToPolyline(glm::vec2 p, const std::vector<glm::vec2>& line) {
   return best;
 }
 
-class MatchMapGlTest : public GlTest {
+class MatchMapGlTest : public UiGlFixture {
  protected:
   void SetUp() override {
-    GlTest::SetUp();
+    UiGlFixture::SetUp();
     if (IsSkipped()) return;
-    screen = window().DrawableSize();
-    ui::UiScreen::SetSize(screen);
-    GameObject* canvas = CreateGameObject("Canvas");
-    canvas->AddComponent<ui::RectTransform>()->Stretch();
-    canvas->AddComponent<ui::Canvas>();
     recorder = CreateGameObject("MatchRecorder")->AddComponent<MatchRecorder>();
     GameObject* element = CreateGameObject("MatchMap", canvas->transform());
     element->AddComponent<ui::RectTransform>()->Stretch();
@@ -66,16 +53,7 @@ class MatchMapGlTest : public GlTest {
     map->placeRadius = 5.0f / s;
     map->placeRing = 2.0f / s;
   }
-  void TearDown() override { Graphics::Detach(); }
 
-  Image Draw() {
-    ui::Renderer2DPainter painter(r2d());
-    ui::DrawAll(painter);
-    return Frame();
-  }
-
-  test::TestWorld world;
-  glm::ivec2 screen{0};
   MatchRecorder* recorder = nullptr;
   MatchMap* map = nullptr;
 };

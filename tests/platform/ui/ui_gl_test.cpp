@@ -2,17 +2,9 @@
 #include <cmath>
 #include <string>
 
-#include "gl_fixture.h"
-#include "platform/core/engine.h"
-#include "platform/render/components.h"
-#include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/renderer2d_painter.h"
 #include "platform/ui/text.h"
-#include "platform/ui/ui_screen.h"
-#include "platform/ui/ui_system.h"
-#include "support/test_world.h"
+#include "ui_gl_fixture.h"
 
 namespace tov::testing {
 namespace {
@@ -23,22 +15,16 @@ using ui::RectTransform;
 const glm::vec4 kBlack(0, 0, 0, 1);
 const glm::vec4 kOrange(1.0f, 0.56f, 0.24f, 1.0f);
 
-class UiGlTest : public GlTest {
+class UiGlTest : public UiGlFixture {
  protected:
   void SetUp() override {
-    GlTest::SetUp();
+    UiGlFixture::SetUp();
     if (IsSkipped()) return;
-    screen = window().DrawableSize();
-    ui::UiScreen::SetSize(screen);
-    canvas = CreateGameObject("Canvas");
-    canvas->AddComponent<RectTransform>()->Stretch();
-    canvas->AddComponent<Canvas>();
     // A black backdrop, so that anything drawn shows.
     backdrop = Element("backdrop");
     Place(backdrop, {0, 0, static_cast<float>(screen.x), static_cast<float>(screen.y)});
     backdrop->AddComponent<ui::Image>()->color = kBlack;
   }
-  void TearDown() override { Graphics::Detach(); }
 
   GameObject* Element(const std::string& name) {
     GameObject* go = CreateGameObject(name, canvas->transform());
@@ -50,15 +36,7 @@ class UiGlTest : public GlTest {
     const float s = Canvas::ScaleFactor();
     go->GetComponent<RectTransform>()->Place({0, 0}, {r.x / s, r.y / s}, {r.w / s, r.h / s});
   }
-  Image Draw() {
-    ui::Renderer2DPainter painter(r2d());
-    ui::DrawAll(painter);
-    return Frame();
-  }
 
-  test::TestWorld world;
-  glm::ivec2 screen{0};
-  GameObject* canvas = nullptr;
   GameObject* backdrop = nullptr;
 };
 
