@@ -18,6 +18,26 @@ bool ParseInteger(const std::string& text, long long* out) {
   return ec == std::errc() && ptr == text.data() + text.size();
 }
 
+// Undoes the query's escapes: "+" is a space, "%4D" a byte. False on a broken escape.
+bool Unescape(std::string_view text, std::string* out) {
+  out->clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+') {
+      out->push_back(' ');
+    } else if (text[i] != '%') {
+      out->push_back(text[i]);
+    } else {
+      unsigned value = 0;
+      if (i + 2 >= text.size()) return false;
+      const auto [ptr, ec] = std::from_chars(text.data() + i + 1, text.data() + i + 3, value, 16);
+      if (ec != std::errc() || ptr != text.data() + i + 3) return false;
+      out->push_back(static_cast<char>(value));
+      i += 2;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 const char* Usage() {
@@ -165,6 +185,42 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
     return std::nullopt;
   }
   return o;
+}
+
+std::optional<std::vector<std::string>> ArgsFromQuery(std::string_view query, std::string* error) {
+  // The options that make sense in a page; the rest are about files, windows and terminals.
+  static constexpr std::array kValued{"map", "mode", "difficulty", "seed", "autopilot"};
+  static constexpr std::array kFlags{"drive"};
+  if (!query.empty() && query.front() == '?') query.remove_prefix(1);
+  std::vector<std::string> args;
+  while (!query.empty()) {
+    const std::size_t amp = query.find('&');
+    const std::string_view pair = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    if (pair.empty()) continue;
+    const std::size_t eq = pair.find('=');
+    std::string key, value;
+    if (!Unescape(pair.substr(0, eq), &key) ||
+        (eq != std::string_view::npos && !Unescape(pair.substr(eq + 1), &value))) {
+      *error = "the address has a broken %-escape in '" + std::string(pair) + "'";
+      return std::nullopt;
+    }
+    if (OneOf(key, kFlags)) {
+      if (eq != std::string_view::npos && !value.empty() && value != "1") {
+        *error = "'" + key + "' takes no value, not '" + value + "'";
+        return std::nullopt;
+      }
+      args.push_back("--" + key);
+    } else if (OneOf(key, kValued)) {
+      args.push_back("--" + key);
+      args.push_back(value);
+      if (key == "autopilot") args.push_back("--windowed");
+    } else {
+      *error = "the page takes map, mode, difficulty, seed, autopilot and drive, not '" + key + "'";
+      return std::nullopt;
+    }
+  }
+  return args;
 }
 
 }  // namespace tov::app

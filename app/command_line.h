@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tov::app {
@@ -33,5 +34,11 @@ struct Options {
 // Parses argv; on a bad argument returns nullopt and sets `error`.
 std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string* error);
 const char* Usage();
+
+// A page address's query ("?map=Mall&autopilot=1&drive") as the arguments above: each key
+// becomes its option ("--map", "Mall"), a key without a value a flag. Only the options a page
+// may give are accepted; on anything else returns nullopt and sets `error`. The autopilot
+// plays in the page's canvas, so it comes with --windowed.
+std::optional<std::vector<std::string>> ArgsFromQuery(std::string_view query, std::string* error);
 
 }  // namespace tov::app

@@ -87,5 +87,68 @@ TEST(CommandLineTest, TheAutopilotNeedsNoMapAndStaysHeadlessUnlessWindowed) {
   EXPECT_TRUE(o->frameStats);
 }
 
+using Args = std::vector<std::string>;
+
+TEST(PageQueryTest, BecomesTheArgumentsTheCommandLineTakes) {
+  struct Case {
+    std::string query;
+    Args args;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"?", {}},
+      {"?map=Mall", {"--map", "Mall"}},
+      {"map=Home&mode=Seek&difficulty=Hard",
+       {"--map", "Home", "--mode", "Seek", "--difficulty", "Hard"}},
+      {"?drive", {"--drive"}},
+      {"?drive=1&&seed=7&", {"--drive", "--seed", "7"}},
+      {"?autopilot=2", {"--autopilot", "2", "--windowed"}},
+      // Escapes are undone before the value is judged; an empty value stays a value.
+      {"?m%61p=M%61ll", {"--map", "Mall"}},
+      {"?mode=Coin+Collection", {"--mode", "Coin Collection"}},
+      {"?map=", {"--map", ""}},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto args = ArgsFromQuery(c.query, &error);
+    ASSERT_TRUE(args) << c.query << ": " << error;
+    EXPECT_EQ(*args, c.args) << c.query;
+  }
+}
+
+TEST(PageQueryTest, RefusesWhatAPageCannotAskForWithAMessageNamingIt) {
+  struct Case {
+    std::string query;
+    std::string inMessage;
+  };
+  const Case cases[] = {
+      {"?data-dir=/etc", "'data-dir'"},  // files, terminals and windows are the desktop's
+      {"?headless", "'headless'"},      {"?shots=/tmp", "'shots'"},
+      {"?%2D%2Dmap=Mall", "'--map'"},  // only bare keys
+      {"?drive=yes", "'yes'"},          {"?map=Ma%6", "broken"},
+      {"?map=%zzall", "broken"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ArgsFromQuery(c.query, &error)) << c.query;
+    EXPECT_NE(error.find(c.inMessage), std::string::npos) << c.query << ": error was: " << error;
+  }
+}
+
+// The page's options go through the same validation as the desktop's.
+TEST(PageQueryTest, ItsArgumentsAreJudgedLikeTheDesktopCommandLine) {
+  std::string error;
+  auto o = Parse(*ArgsFromQuery("?map=Mall&mode=Hide&autopilot=1&seed=3", &error), &error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->map, "Mall");
+  EXPECT_EQ(o->autopilot, 1);
+  EXPECT_TRUE(o->windowed);
+  EXPECT_EQ(o->seed, 3u);
+  EXPECT_FALSE(Parse(*ArgsFromQuery("?map=Mars", &error), &error));
+  EXPECT_NE(error.find("'Mars'"), std::string::npos) << error;
+  EXPECT_FALSE(Parse(*ArgsFromQuery("?mode=Seek", &error), &error));
+  EXPECT_NE(error.find("need --map"), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace tov::app
