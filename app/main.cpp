@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "content/scenes.h"
 #include "content/sounds/sounds.h"
 #include "driver_wiring.h"
+#include "host.h"
 #include "match/enums.h"
 #include "match/game_manager.h"
 #include "match/mode_manager.h"
@@ -47,6 +50,16 @@ void StartFirstScene(const Options& options) {
   tov::SceneManager::LoadScene(first);
 }
 
+// The end of every run: a normal quit saves. After a windowed run in a page this is called
+// from the browser's last frame, long after main() has given the frames away.
+int Shutdown(int status) {
+  tov::World::Reset();
+  tov::Services::Reset();
+  tov::Prefs::Close();
+  tov::sounds::StopBackgroundWork();
+  return status;
+}
+
 int RunHeadless(const Options& options) {
   tov::World& world = tov::World::Get();
   if (options.drive) {
@@ -77,11 +90,11 @@ tov::app::AutopilotSettings AutopilotSettingsOf(const Options& options) {
 
 int RunAutopilot(const Options& options) {
   const tov::app::AutopilotSettings settings = AutopilotSettingsOf(options);
-  if (!options.windowed) return tov::app::RunAutopilotHeadless(settings);
-  tov::app::Autopilot pilot(settings);
+  if (!options.windowed) return Shutdown(tov::app::RunAutopilotHeadless(settings));
+  auto pilot = std::make_shared<tov::app::Autopilot>(settings);
   if (!options.shotsDir.empty()) {
     std::filesystem::create_directories(options.shotsDir);
-    pilot.OnMoment([dir = options.shotsDir](const std::string& file) {
+    pilot->OnMoment([dir = options.shotsDir](const std::string& file) {
       const std::string path = (std::filesystem::path(dir) / file).string();
       tov::Graphics::RequestCapture([path](const tov::Image& frame) {
         if (!tov::WritePng(path, frame)) tov::Debug::Log("Could not write the screenshot " + path);
@@ -89,22 +102,26 @@ int RunAutopilot(const Options& options) {
     });
   }
   std::string windowError;
-  if (!tov::app::RunWindowed(options, &windowError, [&] { return pilot.Tick(); })) {
-    std::fprintf(stderr, "tovrane: no window could be opened (%s)\n", windowError.c_str());
-    return 1;
+  auto status = std::make_shared<int>(0);
+  if (!tov::app::RunWindowed(
+          options, &windowError, [pilot] { return pilot->Tick(); },
+          [pilot, status] { *status = Shutdown(tov::app::FinishAutopilot(*pilot)); })) {
+    tov::app::host::ShowError("tovrane: no window could be opened (" + windowError + ")");
+    return Shutdown(1);
   }
-  return tov::app::FinishAutopilot(pilot);
+  return *status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   tov::Memory::ConfigureAllocator();
-  std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
-  auto parsed = tov::app::ParseCommandLine(args, &error);
+  auto args = tov::app::host::Arguments(argc, argv, &error);
+  auto parsed = args ? tov::app::ParseCommandLine(*args, &error) : std::nullopt;
   if (!parsed) {
-    std::fprintf(stderr, "tovrane: %s\n%s", error.c_str(), tov::app::Usage());
+    tov::app::host::ShowError("tovrane: " + error);
+    std::fputs(tov::app::Usage(), stderr);
     return 2;
   }
   const Options& options = *parsed;
@@ -136,24 +153,20 @@ int main(int argc, char** argv) {
   tov::Prefs::Open(tov::Paths::InDataDir("prefs.db"));
   if (!options.drive) tov::services::Start();  // the driver installs its own doubles
   StartFirstScene(options);
-  int status = 0;
+  if (options.autopilot > 0) return RunAutopilot(options);
+  if (options.headless) return Shutdown(RunHeadless(options));
   std::string windowError;
-  if (options.autopilot > 0) {
-    status = RunAutopilot(options);
-  } else if (options.headless) {
-    status = RunHeadless(options);
-  } else if (!tov::app::RunWindowed(options, &windowError)) {
-    // No display (a server, a container, CI): still play the match headless and say so.
-    std::fprintf(stderr,
-                 "tovrane: no window could be opened (%s); running headless instead.\n"
-                 "tovrane: to see the game on a machine without a screen, run it under "
-                 "xvfb-run; --headless skips this attempt.\n",
-                 windowError.c_str());
-    status = RunHeadless(options);
+  if (tov::app::RunWindowed(options, &windowError, {}, [] { Shutdown(0); })) return 0;
+  if constexpr (tov::app::host::kInPage) {
+    tov::app::host::ShowError("This browser could not start the game's WebGL 2 drawing (" +
+                              windowError + ").");
+    return Shutdown(1);
   }
-  tov::World::Reset();
-  tov::Services::Reset();
-  tov::Prefs::Close();  // a normal quit saves
-  tov::sounds::StopBackgroundWork();
-  return status;
+  // No display (a server, a container, CI): still play the match headless and say so.
+  std::fprintf(stderr,
+               "tovrane: no window could be opened (%s); running headless instead.\n"
+               "tovrane: to see the game on a machine without a screen, run it under "
+               "xvfb-run; --headless skips this attempt.\n",
+               windowError.c_str());
+  return Shutdown(RunHeadless(options));
 }

@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "command_reader.h"
 #include "driver_wiring.h"
+#include "host.h"
 #include "platform/audio/audio_source.h"
 #include "platform/automation/driver.h"
 #include "platform/core/engine.h"
@@ -99,87 +101,133 @@ struct FrameStats {
   }
 };
 
+// Everything a windowed run keeps between frames. On the heap: in a page the frames outlive
+// the call that started them.
+struct Session {
+  Options options;
+  std::function<bool()> beforeFrame;
+  std::unique_ptr<Window> window;
+  std::unique_ptr<Renderer3D> r3d;
+  std::unique_ptr<Renderer2D> r2d;
+  std::unique_ptr<InputRouter> input;
+  std::unique_ptr<Driver> driver;
+  FrameClock clock;
+  FrameStats stats;
+  long frames = 0;
+
+  // One frame of play: input, the world at real frame time, the picture shown. False when
+  // the run is over.
+  bool Frame() {
+    if (options.frames >= 0 && frames >= options.frames) return false;
+    input->Pump();
+    if (input->quit || (driver && driver->quitRequested())) return false;
+    if (beforeFrame && !beforeFrame()) return false;
+    const FrameClock::Point start = FrameClock::Clock::now();
+    world().Step(clock.Tick(start));
+    const auto stepped = FrameClock::Clock::now();
+    window->Swap();
+    if (options.frameStats) {
+      const auto shown = FrameClock::Clock::now();
+      stats.step.push_back(Ms(stepped - start));
+      stats.swap.push_back(Ms(shown - stepped));
+      stats.frame.push_back(Ms(shown - start));
+    }
+    if (++frames == 1) host::FirstFrameShown();
+    return true;
+  }
+
+  // A driver frame: fixed time, drawn and shown.
+  void DrivenFrame(double dt) {
+    input->Pump();
+    world().Step(dt);
+    window->Swap();
+  }
+
+  // Desktop: the world advances only on "step"; commands come on standard input.
+  void RunDrivenFromStdin() {
+    CommandReader reader(std::cin);
+    std::string line;
+    while (!driver->quitRequested() && !input->quit) {
+      if (reader.Next(&line)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        std::cout << driver->HandleLine(line) << '\n' << std::flush;
+        continue;
+      }
+      if (reader.ended()) break;
+      input->Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+  }
+
+  void Close() {
+    // A screenshot asked for just before the end still gets its frame.
+    if (driver && ScreenshotPending()) DrivenFrame(Driver::kFrameStep);
+    if (options.frameStats && !options.drive) stats.Print();
+    host::ExposeDriver(nullptr);
+    driver.reset();
+    World::Reset();
+    Graphics::Detach();
+  }
+
+  static World& world() { return World::Get(); }
+  static double Ms(FrameClock::Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+  }
+};
+
 }  // namespace
 
+double FrameClock::Tick(Point now) {
+  const double seconds = started_ ? std::chrono::duration<double>(now - last_).count() : 0.0;
+  started_ = true;
+  last_ = now;
+  return std::clamp(seconds, 0.0, static_cast<double>(Time::maximumDeltaTime));
+}
+
 bool RunWindowed(const Options& options, std::string* error,
-                 const std::function<bool()>& beforeFrame) {
+                 const std::function<bool()>& beforeFrame, const std::function<void()>& finished) {
+  auto session = std::make_shared<Session>();
+  Session& s = *session;
+  s.options = options;
+  s.beforeFrame = beforeFrame;
   WindowOptions wo;
-  auto window = Window::Create(wo, error);
-  if (!window) return false;
+  s.window = Window::Create(wo, error);
+  if (!s.window) return false;
   // Without a display SDL may fall back to a driver nobody can see; unless the caller asked
   // for it by name, that is no window at all.
-  const std::string driver = window->VideoDriver();
+  const std::string driver = s.window->VideoDriver();
   if ((driver == "offscreen" || driver == "dummy" || driver == "evdev" || driver == "KMSDRM") &&
       !std::getenv("SDL_VIDEODRIVER")) {
     if (error) *error = "SDL found no display, only its '" + driver + "' video driver";
     return false;
   }
-  // Driven frames, and frames being timed, run flat out.
-  window->SetFpsCap(options.drive || options.frameStats ? 0 : options.fpsCap);
-  auto r3d = Renderer3D::Create(error);
-  auto r2d = r3d ? Renderer2D::Create(error) : nullptr;
-  if (!r3d || !r2d) return false;
-  Graphics::Attach(window.get(), r3d.get(), r2d.get());
+  // Driven frames, and frames being timed, run flat out; a browser sets its own pace.
+  const bool uncapped = options.drive || options.frameStats || host::kInPage;
+  s.window->SetFpsCap(uncapped ? 0 : options.fpsCap);
+  s.r3d = Renderer3D::Create(error);
+  s.r2d = s.r3d ? Renderer2D::Create(error) : nullptr;
+  if (!s.r3d || !s.r2d) return false;
+  Graphics::Attach(s.window.get(), s.r3d.get(), s.r2d.get());
   if (!options.drive) Audio::OpenDevice();
-  World& world = World::Get();
-  InputRouter input{*window};
+  s.input.reset(new InputRouter{*s.window});
+  const auto finish = [session, finished] {
+    session->Close();
+    if (finished) finished();
+  };
 
   if (options.drive) {
-    // The world advances only on "step"; each stepped frame is drawn and shown.
-    Driver driver([&](double dt) {
-      input.Pump();
-      world.Step(dt);
-      window->Swap();
-    });
+    s.driver = std::make_unique<Driver>([&s](double dt) { s.DrivenFrame(dt); });
     WireDriver(/*windowed=*/true);
-    world.Step(Driver::kFrameStep);
-    window->Swap();
-    CommandReader reader(std::cin);
-    std::string line;
-    while (!driver.quitRequested() && !input.quit) {
-      if (reader.Next(&line)) {
-        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        std::cout << driver.HandleLine(line) << '\n' << std::flush;
-        continue;
-      }
-      if (reader.ended()) break;
-      input.Pump();
-      std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    s.DrivenFrame(Driver::kFrameStep);
+    if constexpr (!host::kInPage) {
+      s.RunDrivenFromStdin();
+      finish();
+      return true;
     }
-    // A screenshot asked for just before the end still gets its frame.
-    if (ScreenshotPending()) {
-      world.Step(Driver::kFrameStep);
-      window->Swap();
-    }
-  } else {
-    using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
-    long frames = 0;
-    FrameStats stats;
-    const auto ms = [](Clock::duration d) {
-      return std::chrono::duration<double, std::milli>(d).count();
-    };
-    while (!input.quit && (options.frames < 0 || frames < options.frames)) {
-      input.Pump();
-      if (beforeFrame && !beforeFrame()) break;
-      auto now = Clock::now();
-      double dt = std::chrono::duration<double>(now - last).count();
-      last = now;
-      world.Step(dt);
-      const auto stepped = Clock::now();
-      window->Swap();
-      if (options.frameStats) {
-        const auto shown = Clock::now();
-        stats.step.push_back(ms(stepped - now));
-        stats.swap.push_back(ms(shown - stepped));
-        stats.frame.push_back(ms(shown - now));
-      }
-      ++frames;
-    }
-    if (options.frameStats) stats.Print();
+    // A page keeps its frames running; "step" adds frames between them.
+    host::ExposeDriver(s.driver.get());
   }
-  World::Reset();
-  Graphics::Detach();
+  host::RunFrames([session] { return session->Frame(); }, finish);
   return true;
 }
 
