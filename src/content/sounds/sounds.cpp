@@ -193,6 +193,14 @@ std::uint64_t TrackKey() {
   return h.value();
 }
 
+// In a browser a thread started from a worker waits for the page's main thread to hand it
+// a worker, and the main thread may itself be waiting for this track: made in turn there.
+#ifdef __EMSCRIPTEN__
+constexpr std::launch kLayerLaunch = std::launch::deferred;
+#else
+constexpr std::launch kLayerLaunch = std::launch::async;
+#endif
+
 AudioClipPtr MakeBackgroundTrack() {
   // A bass, soft chords and a playful tune. Every layer ends on its last beat, so the loop
   // has no seam. The layers (and each chord of the pads) are made side by side: this is the
@@ -205,14 +213,14 @@ AudioClipPtr MakeBackgroundTrack() {
       const float root = NoteHz(c[0] - 24);
       bass.insert(bass.end(),
                   {{root, 1.0f}, {root * 1.5f, 1.0f}, {root, 1.0f}, {root * 1.5f, 1.0f}});
-      pads.push_back(std::async(std::launch::async, [c, bpm] {
+      pads.push_back(std::async(kLayerLaunch, [c, bpm] {
         return Synth::Chord({NoteHz(c[0]), NoteHz(c[1]), NoteHz(c[2])}, 4.0f * 60.0f / bpm,
                             Wave::Sine, kTrack.padEnvelope, kTrack.padVolume);
       }));
     }
   std::vector<Note> tune;
   for (const auto& [note, beats] : kTrack.tune) tune.push_back({note ? NoteHz(note) : 0.0f, beats});
-  auto bassLine = std::async(std::launch::async, [&bass, bpm] {
+  auto bassLine = std::async(kLayerLaunch, [&bass, bpm] {
     return Synth::Sequence(bass, bpm, Wave::Sine, kTrack.bassEnvelope, kTrack.bassVolume);
   });
   const AudioClipPtr tuneLine =
