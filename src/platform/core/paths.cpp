@@ -14,6 +14,9 @@ std::string& Current() {
 
 std::string DefaultDataDir() {
   if (const char* d = std::getenv("TOVRANE_DATA_DIR"); d && *d) return d;
+#ifdef __EMSCRIPTEN__
+  return Paths::kWebDataDir;
+#endif
   if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/tovrane";
   if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/tovrane";
   return "tovrane-data";

@@ -6,10 +6,15 @@ namespace tov {
 
 struct Paths {
   // Resolution order: an explicit SetDataDir, $TOVRANE_DATA_DIR, $XDG_DATA_HOME/tovrane,
-  // ~/.local/share/tovrane. The folder is created on first use.
+  // ~/.local/share/tovrane; in the browser build, after $TOVRANE_DATA_DIR, kWebDataDir.
+  // The folder is created on first use.
   static const std::string& DataDir();
   static void SetDataDir(const std::string& dir);
   static std::string InDataDir(const std::string& fileName);
+
+  // The browser build's data folder. The page keeps it in IndexedDB: that storage is
+  // mounted here before main() runs.
+  static constexpr const char* kWebDataDir = "/data";
 };
 
 }  // namespace tov
