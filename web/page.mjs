@@ -1,0 +1,102 @@
+// The page around the game: checks what the browser must have, loads the navigation module
+// and then the game (tovrane.js), shows progress until the first frame, and hands the game
+// the page's life: gestures for fullscreen, page hide/show as focus loss/gain.
+// The game reads its options from the address itself (?map=Mall&drive, see ArgsFromQuery).
+const $ = (id) => document.getElementById(id);
+const canvas = $('canvas');
+const times = {start: performance.now()};
+window.tovTimes = times;  // for tests: start, gameLoaded, firstFrame (ms since the page began)
+
+function showError(text) {
+  $('loading').hidden = true;
+  $('message').textContent = text;
+  $('error').hidden = false;
+  window.tovError = text;
+}
+
+function setProgress(fraction, text) {
+  $('fill').style.width = `${Math.round(Math.min(Math.max(fraction, 0), 1) * 100)}%`;
+  if (text !== undefined) $('status').textContent = text;
+}
+
+// What the game cannot run without. Threads need shared memory, which a browser gives only
+// to a cross-origin isolated page (web/serve.mjs sends the headers).
+function missingFeature() {
+  if (typeof SharedArrayBuffer === 'undefined' || !window.crossOriginIsolated) {
+    return 'This page is not cross-origin isolated, so the browser gives it no shared memory ' +
+        '(SharedArrayBuffer) for the game\'s threads. Serve it with scripts/web.sh, which ' +
+        'sends the Cross-Origin-Opener-Policy and Cross-Origin-Embedder-Policy headers.';
+  }
+  if (!document.createElement('canvas').getContext('webgl2')) {
+    return 'This browser has no WebGL 2, which the game draws with. Try an up-to-date ' +
+        'Chrome, Firefox or Safari, and check that hardware acceleration is on.';
+  }
+  return null;
+}
+
+let running = false;  // the game's first frame is on screen
+let visible = !document.hidden;
+function reportVisible(now) {
+  if (!running || now === visible) return;
+  visible = now;
+  Module._tov_page_visible(now ? 1 : 0);
+}
+document.addEventListener('visibilitychange', () => reportVisible(!document.hidden));
+window.addEventListener('pagehide', () => reportVisible(false));
+window.addEventListener('pageshow', () => reportVisible(!document.hidden));
+
+// A phone's first touch asks for fullscreen and, where the browser allows, landscape.
+const phone = matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
+function goFullscreen() {
+  const root = document.documentElement;
+  if (!phone || document.fullscreenElement || !root.requestFullscreen) return;
+  root.requestFullscreen({navigationUI: 'hide'})
+      .then(() => screen.orientation && screen.orientation.lock &&
+                screen.orientation.lock('landscape'))
+      .catch(() => {});  // refused or unsupported: play as the page is
+}
+document.addEventListener('pointerup', goFullscreen, {capture: true});
+canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+// Some browsers size the viewport only after the rotation: resize again once it settled.
+window.addEventListener('orientationchange',
+                        () => setTimeout(() => window.dispatchEvent(new Event('resize')), 200));
+
+let dependencies = 0;
+window.Module = {
+  canvas,
+  print: (text) => console.log(text),
+  printErr: (text) => console.warn(text),
+  // Emscripten's download reports: "Downloading data... (loaded/total)".
+  setStatus: (text) => {
+    const m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text);
+    if (m) setProgress(0.2 + 0.7 * (Number(m[1]) / Number(m[2])), 'Loading the game…');
+  },
+  monitorRunDependencies: (left) => {
+    dependencies = Math.max(dependencies, left);
+    if (left === 0) setProgress(0.95, 'Starting…');
+  },
+  onRuntimeInitialized: () => { times.gameLoaded = performance.now(); },
+  tovFirstFrame: () => {
+    times.firstFrame = performance.now();
+    running = true;
+    $('loading').hidden = true;
+    reportVisible(!document.hidden);
+  },
+  tovShowError: showError,
+  onAbort: (what) => showError(`The game stopped: ${what}`),
+};
+
+async function start() {
+  const missing = missingFeature();
+  if (missing) return showError(missing);
+  setProgress(0.05, 'Loading navigation…');
+  const {default: Recast} = await import('./recast/recast-navigation.wasm.js');
+  globalThis.tovRecast = await Recast();
+  setProgress(0.2, 'Loading the game…');
+  const script = document.createElement('script');
+  script.src = 'tovrane.js';
+  script.onerror = () => showError('tovrane.js could not be loaded.');
+  document.body.appendChild(script);
+}
+
+start().catch((e) => showError(`The game could not be loaded: ${e && e.message || e}`));
