@@ -4,6 +4,8 @@ mergeInto(LibraryManager.library, {
   tov_page_show_error: function (text) {
     if (Module['tovShowError']) Module['tovShowError'](UTF8ToString(text));
   },
+  // SDL's web audio calls these two from its inline JS, which pulls in no library code.
+  tov_page_first_frame__deps: ['$autoResumeAudioContext', '$dynCall'],
   tov_page_first_frame: function () {
     if (Module['tovFirstFrame']) Module['tovFirstFrame']();
   },
