@@ -1,5 +1,5 @@
 // The page around the game: checks what the browser must have, loads the navigation module
-// and then the game (tovrane.js), shows progress until the first frame, and hands the game
+// with the game (tovrane.js), shows progress until the first frame, and hands the game
 // the page's life: gestures for fullscreen, page hide/show as focus loss/gain.
 // The game reads its options from the address itself (?map=Mall&drive, see ArgsFromQuery).
 const $ = (id) => document.getElementById(id);
@@ -69,7 +69,7 @@ window.Module = {
   // Emscripten's download reports: "Downloading data... (loaded/total)".
   setStatus: (text) => {
     const m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text);
-    if (m) setProgress(0.2 + 0.7 * (Number(m[1]) / Number(m[2])), 'Loading the game…');
+    if (m) setProgress(0.05 + 0.85 * (Number(m[1]) / Number(m[2])), 'Loading the game…');
   },
   monitorRunDependencies: (left) => {
     dependencies = Math.max(dependencies, left);
@@ -86,17 +86,23 @@ window.Module = {
   onAbort: (what) => showError(`The game stopped: ${what}`),
 };
 
-async function start() {
+function start() {
   const missing = missingFeature();
   if (missing) return showError(missing);
-  setProgress(0.05, 'Loading navigation…');
-  const {default: Recast} = await import('./recast/recast-navigation.wasm.js');
-  globalThis.tovRecast = await Recast();
-  setProgress(0.2, 'Loading the game…');
+  setProgress(0.05, 'Loading the game…');
+  // The navigation module loads alongside the game's download; main() waits for it.
+  const navigation = import('./recast/recast-navigation.wasm.js')
+      .then(({default: Recast}) => Recast())
+      .then((recast) => { globalThis.tovRecast = recast; });
+  Module.preRun = [() => {
+    Module.addRunDependency('navigation');
+    navigation.then(() => Module.removeRunDependency('navigation'),
+                    (e) => showError(`The navigation module could not be loaded: ${e && e.message || e}`));
+  }];
   const script = document.createElement('script');
   script.src = 'tovrane.js';
   script.onerror = () => showError('tovrane.js could not be loaded.');
   document.body.appendChild(script);
 }
 
-start().catch((e) => showError(`The game could not be loaded: ${e && e.message || e}`));
+start();
