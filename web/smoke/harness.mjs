@@ -295,8 +295,9 @@ export function check(condition, message) {
   if (!condition) throw new Error(`check failed: ${message}`);
 }
 
-// Runs the tests whose names match `filter`; resolves to the number that failed.
-export async function run({site, shots, filter}) {
+// Runs the tests whose names match `filter`; resolves to the number that failed. `report`,
+// when given, hears each test's name and whether it passed.
+export async function run({site, shots, filter, report}) {
   let failed = 0;
   for (const t of tests) {
     if (filter && !filter.test(t.name)) continue;
@@ -354,6 +355,7 @@ export async function run({site, shots, filter}) {
     } else {
       console.log(`[  OK  ] ${t.name} (${secs} s)`);
     }
+    if (report) report(t.name, !error);
   }
   return failed;
 }
