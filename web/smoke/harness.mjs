@@ -113,16 +113,24 @@ export class Game {
     this.errors = [];    // uncaught errors, console errors, aborts: any fails the test
     this.console = [];   // every console line, for the report of a failed test
     this.requests = [];  // every URL the page fetched from the site
+    this.notes = [];     // the browser's notices that fail nothing
     this.nextShot = 1;
   }
 
   watch(page) {
     // The browser asks for /favicon.ico on its own; the page never links one.
     const browsersOwn = (url) => /\/favicon\.ico$/.test(url || '');
+    // Chromium's own notice when a touch arrives while the page's thread is busy: the touch
+    // still reaches the game (the canvas takes no scrolling), so it is kept as a note.
+    const intervention = /^Ignored attempt to cancel a touch\w* event with cancelable=false/;
     page.on('console', (msg) => {
       const line = `[${msg.type()}] ${msg.text()}`;
       this.console.push(line);
       if (browsersOwn(msg.location().url)) return;
+      if (intervention.test(msg.text())) {
+        this.notes.push(line);
+        return;
+      }
       if (msg.type() === 'error' || /\bAborted\b/.test(msg.text())) this.errors.push(line);
     });
     page.on('pageerror', (err) => this.errors.push(`uncaught: ${err.message}`));
@@ -346,7 +354,10 @@ export async function run({site, shots, filter, report}) {
         if (g.errors.length) console.log(`  page errors:\n    ${g.errors.join('\n    ')}`);
       }
     }
-    for (const g of games) await g.close();
+    for (const g of games) {
+      for (const n of new Set(g.notes)) console.log(`  note: ${n}`);
+      await g.close();
+    }
     const secs = ((Date.now() - started) / 1000).toFixed(1);
     if (error) {
       ++failed;

@@ -1,6 +1,6 @@
 // Runs the browser tests in web/smoke/*.test.mjs against a built site:
 //   node web/smoke/run.mjs [--site DIR] [--shots DIR] [--filter REGEX] [--timeout SECONDS]
-// --site defaults to build/web/app, --shots (screenshots) to build/web/shots. Exits 0 when
+// --site defaults to build/web/site, --shots (screenshots) to build/web/shots. Exits 0 when
 // every test passed, 1 when one failed, 2 on bad arguments. The whole run has a deadline
 // (--timeout, default 900 s) after which it exits 1 whatever is still running.
 import fs from 'node:fs';
@@ -12,7 +12,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, '../..');
 
 function parseArgs(argv) {
-  const o = {site: path.join(repo, 'build/web/app'), shots: path.join(repo, 'build/web/shots'),
+  const o = {site: path.join(repo, 'build/web/site'), shots: path.join(repo, 'build/web/shots'),
              filter: null, timeout: 900};
   for (let i = 0; i < argv.length; ++i) {
     const a = argv[i];
