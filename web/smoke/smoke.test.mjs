@@ -1,6 +1,6 @@
 // The web build's smoke test: the real page, real touches, the game read through its driver.
-import {check, sleep, test} from './harness.mjs';
-import {flatDistance, startMatch, waitForHome} from './menu.mjs';
+import {check, sleep, test, waitFor} from './harness.mjs';
+import {flatDistance, kStart, startMatch, tapWhenStill, waitForHome} from './menu.mjs';
 
 test('a match starts from the menu by touch and a drag on the stick moves the player',
      async ({open, log}) => {
@@ -34,3 +34,21 @@ test('a match starts from the menu by touch and a drag on the stick moves the pl
        await game.screenshot('match');
      },
      {timeoutMs: 180000});
+
+// A phone's screen: CSS pixels smaller than the game's drawing buffer, so a touch reaches the
+// right control only when the page and the game agree on the scale between them.
+test('on a phone-sized screen at two device pixels per CSS pixel the menu takes touches',
+     async ({open}) => {
+       const game = await open({query: 'drive', width: 844, height: 390, scale: 2});
+       await waitForHome(game);
+       const canvas = await game.canvasMap();
+       check(Math.abs(canvas.sx - 0.5) < 0.01 && Math.abs(canvas.sy - 0.5) < 0.01,
+             `the drawing buffer is twice the CSS size: ${JSON.stringify(canvas)}`);
+       await game.screenshot('phone-home');
+       await tapWhenStill(game, kStart + 'PlayButton');
+       await game.waitShown('mapSelectionPanel');
+       await tapWhenStill(game, 'Canvas/mapSelectionPanel/Content/MapSelectionPanel(false)');
+       await waitFor('the start panel again', async () => !(await game.shown('mapSelectionPanel')) &&
+                                                         (await game.shown('startPanel')));
+     },
+     {timeoutMs: 120000});
