@@ -1,7 +1,6 @@
 #include "enemies/enemy_field_of_view.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -14,6 +13,12 @@
 namespace tov {
 
 namespace {
+
+// std::bit_cast, which the web build's libc++ 14 lacks; both compilers have its builtin.
+template <class To, class From>
+To BitCast(const From& from) {
+  return __builtin_bit_cast(To, from);
+}
 
 // Rounds to the nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
 int RoundHalfToEven(double value) {
@@ -68,12 +73,12 @@ void SinCosOfDegrees(const float* degrees, double* sines, double* cosines, std::
     const double one = 1.0 - hz;
     const double c = one + (((1.0 - one) - hz) + z * cr);
     // Odd quadrants swap the two; quadrants 2 and 3 negate the sine, 1 and 2 the cosine.
-    const std::uint64_t q = std::bit_cast<std::uint64_t>(shifted);
+    const std::uint64_t q = BitCast<std::uint64_t>(shifted);
     const std::uint64_t swap = 0 - (q & 1);
-    const std::uint64_t sb = std::bit_cast<std::uint64_t>(s);
-    const std::uint64_t cb = std::bit_cast<std::uint64_t>(c);
-    sines[i] = std::bit_cast<double>(((sb & ~swap) | (cb & swap)) ^ ((q & 2) << 62));
-    cosines[i] = std::bit_cast<double>(((cb & ~swap) | (sb & swap)) ^ (((q + 1) & 2) << 62));
+    const std::uint64_t sb = BitCast<std::uint64_t>(s);
+    const std::uint64_t cb = BitCast<std::uint64_t>(c);
+    sines[i] = BitCast<double>(((sb & ~swap) | (cb & swap)) ^ ((q & 2) << 62));
+    cosines[i] = BitCast<double>(((cb & ~swap) | (sb & swap)) ^ (((q + 1) & 2) << 62));
   }
   for (std::size_t i = 0; i < count; ++i) {
     const double x = static_cast<double>(degrees[i] * EnemyFieldOfView::kDegToRad);
