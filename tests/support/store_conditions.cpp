@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/sqlite/sqlite_db.h"
+
 namespace tov::testing {
 namespace {
 
@@ -143,7 +145,7 @@ class LockingProcess final : public Blocker {
 
 class FolderAsJournal final : public Blocker {
  public:
-  explicit FolderAsJournal(const std::string& path) : folder_(path + "-wal") {
+  explicit FolderAsJournal(const std::string& path) : folder_(path + sqlite::kJournalSuffix) {
     std::error_code ec;
     if (!fs::create_directory(folder_, ec)) unavailable_ = "cannot create " + folder_;
   }

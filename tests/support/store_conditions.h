@@ -12,7 +12,7 @@ enum class Blocked {
   kReadOnlyFolder,     // its folder mounted read-only over itself
   kWriteLocked,        // another process inside a write transaction: reading still works
   kExclusivelyLocked,  // another process holding an exclusive lock: nothing can read it
-  kFolderAsJournal,    // a folder named like the journal ("prefs.db-wal")
+  kFolderAsJournal,    // a folder named like the journal ("prefs.db-wal" on the desktop)
 };
 
 const char* NameOf(Blocked kind);

@@ -230,7 +230,7 @@ class Store {
     }
 
     if (!Exists(path_)) {
-      if (Exists(path_ + "-wal") || Exists(path_ + "-shm")) {
+      if (sqlite::HasJournal(path_)) {
         // Journal files without their database cannot be trusted; keep them for inspection.
         std::string error;
         const std::string aside = SetAside(path_, error);
@@ -240,7 +240,7 @@ class Store {
           return false;
         }
         Debug::Log("prefs: leftover journal of a missing " + path_ + " moved to " + aside +
-                   "-wal/-shm");
+                   "-wal/-shm/-journal");
         setAside_ = aside;
       }
       return Create(created);
@@ -384,7 +384,8 @@ class Store {
     sqlite3_busy_timeout(db, sqlite::kBusyTimeoutMs);
     // A healthy store folds its journal back into the file when it closes.
     sqlite::KeepFileOnClose(db, false);
-    c.checkpoint = std::make_unique<sqlite::BackgroundCheckpoint>(db, path_);
+    if (sqlite::kWriteAhead)
+      c.checkpoint = std::make_unique<sqlite::BackgroundCheckpoint>(db, path_);
     return {};
   }
 

@@ -54,7 +54,7 @@ class Prefs {
   static std::vector<std::string> Keys();  // every key present, in order
   static std::size_t DirtyCount();         // changes pending since the last successful Save
   static std::uint64_t CommitCount();      // transactions committed by this process
-  // Where the last Open moved a damaged file (its -wal/-shm get the same name plus the
+  // Where the last Open moved a damaged file (its journal files get the same name plus their
   // suffix); "" when nothing was set aside.
   static std::string SetAsidePath();
 };

@@ -108,7 +108,7 @@ struct SqliteAnalytics::Impl {
       std::error_code ec;
       fs::create_directories(parent, ec);
     }
-    const bool strayJournal = !Exists(path) && (Exists(path + "-wal") || Exists(path + "-shm"));
+    const bool strayJournal = !Exists(path) && sqlite::HasJournal(path);
     if (Exists(path) || strayJournal) {
       Check problem = Check::Damaged("journal files without their log");
       if (!strayJournal) {
@@ -170,7 +170,7 @@ struct SqliteAnalytics::Impl {
     const int rc = insert.Run();
     if (rc == SQLITE_DONE) {
       failuresLogged.clear();
-      return;
+        return;
     }
     LogOnce("analytics: cannot store a " + std::string(kind) + " event in " + path + " (" +
             ErrorOf(db.get(), rc) + ")");

@@ -10,8 +10,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kSidecars[] = {"", "-wal", "-shm"};
-
 std::string LocalStamp() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -28,21 +26,28 @@ bool Exists(const std::string& path) {
   return fs::exists(fs::symlink_status(path, ec));
 }
 
+bool HasJournal(const std::string& path) {
+  for (const char* suffix : kJournalSuffixes)
+    if (Exists(path + suffix)) return true;
+  return false;
+}
+
 std::string SetAside(const std::string& path, std::string& error) {
   const std::string base = path + ".damaged-" + LocalStamp();
   std::string target = base;
-  for (int n = 2; Exists(target) || Exists(target + "-wal") || Exists(target + "-shm"); ++n)
+  for (int n = 2; Exists(target) || HasJournal(target); ++n)
     target = base + "-" + std::to_string(n);
-  for (const char* suffix : kSidecars) {
+  const auto move = [&](const std::string& suffix) {
     const std::string from = path + suffix;
-    if (!Exists(from)) continue;
+    if (!Exists(from)) return true;
     std::error_code ec;
     fs::rename(from, target + suffix, ec);
-    if (ec) {
-      error = "cannot rename " + from + ": " + ec.message();
-      return "";
-    }
-  }
+    if (ec) error = "cannot rename " + from + ": " + ec.message();
+    return !ec;
+  };
+  if (!move("")) return "";
+  for (const char* suffix : kJournalSuffixes)
+    if (!move(suffix)) return "";
   return target;
 }
 

@@ -195,10 +195,12 @@ int MatchSchema(sqlite3* db, int applicationId, const char* table,
 
 Check ConfigureJournal(sqlite3* db, const char* createSql, int applicationId, const char* who) {
   std::string mode;
-  int rc = StepOnce(db, "PRAGMA journal_mode=WAL", &mode);
+  int rc =
+      StepOnce(db, kWriteAhead ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE", &mode);
   if (rc != SQLITE_ROW) return Check::From(db, rc, "");
-  if (mode != "wal")
-    Debug::Log(std::string(who) + ": write-ahead journal unavailable, using " + mode);
+  if (mode != (kWriteAhead ? "wal" : "delete"))
+    Debug::Log(std::string(who) + ": " + (kWriteAhead ? "write-ahead" : "rollback") +
+               " journal unavailable, using " + mode);
   if ((rc = sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr)) !=
           SQLITE_OK ||
       (rc = sqlite3_exec(db, createSql, nullptr, nullptr, nullptr)) != SQLITE_OK)

@@ -105,7 +105,20 @@ Check OpenAndCheck(const std::string& path, DbPtr& db, OpenMode mode,
 int MatchSchema(sqlite3* db, int applicationId, const char* table,
                 std::initializer_list<const char*> columns, Check& check);
 
-// Sets the write-ahead journal and NORMAL syncing, runs `createSql` and stamps
+// The journal the stores use. The desktop: write-ahead, so a save appends to the journal and
+// readers never wait. The browser: a rollback journal, gone after each commit. There the
+// files live in memory and are copied whole into IndexedDB after saves: a write-ahead
+// journal would be megabytes to copy each time, its index is a shared mapping that hangs
+// a second open of the same file in one process, and nothing else ever opens the file.
+#ifdef __EMSCRIPTEN__
+inline constexpr bool kWriteAhead = false;
+#else
+inline constexpr bool kWriteAhead = true;
+#endif
+// The journal file beside a database while it is written (after a commit too, on the desktop).
+inline constexpr const char* kJournalSuffix = kWriteAhead ? "-wal" : "-journal";
+
+// Sets the journal (kWriteAhead) and NORMAL syncing, runs `createSql` and stamps
 // `applicationId`. `who` prefixes the log line when the journal falls back. "" when done.
 Check ConfigureJournal(sqlite3* db, const char* createSql, int applicationId, const char* who);
 

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "platform/prefs/prefs.h"
+#include "platform/sqlite/set_aside.h"
+#include "platform/sqlite/sqlite_db.h"
 #include "prefs_test_util.h"
 #include "support/store_conditions.h"
 
@@ -39,10 +41,13 @@ void MakeSavedStore(const std::string& path) {
   Prefs::Close();
   RunSql(path, "INSERT INTO prefs(key, value) VALUES('Later', 5000000000)");
   ASSERT_EQ(ReadRows(path), kSaved);
-  // The read-only look leaves an empty journal behind; a quit game leaves none.
-  ASSERT_EQ(fs::file_size(path + "-wal"), 0u);
-  fs::remove(path + "-wal");
-  fs::remove(path + "-shm");
+  if (sqlite::kWriteAhead) {
+    // The read-only look leaves an empty journal behind; a quit game leaves none.
+    ASSERT_EQ(fs::file_size(path + "-wal"), 0u);
+    fs::remove(path + "-wal");
+    fs::remove(path + "-shm");
+  }
+  ASSERT_FALSE(sqlite::HasJournal(path));
 }
 
 bool AnythingSetAside(const std::string& dir) {

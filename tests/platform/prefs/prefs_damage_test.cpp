@@ -13,6 +13,8 @@
 #include <string>
 
 #include "platform/prefs/prefs.h"
+#include "platform/sqlite/set_aside.h"
+#include "platform/sqlite/sqlite_db.h"
 #include "prefs_test_util.h"
 
 namespace tov::testing {
@@ -209,6 +211,9 @@ TEST_F(PrefsTest, ALaterDamageNeverOverwritesAnEarlierSetAsideCopy) {
 }
 
 TEST_F(PrefsTest, TheJournalOfADamagedFileMovesWithIt) {
+  if (!sqlite::kWriteAhead)
+    GTEST_SKIP() << "a rollback journal is played back into its file on the first read, so the "
+                    "file is checked as the journal leaves it";
   // A crashed session: the file plus its journal holding the last save.
   fs::create_directory(In("live"));
   const std::string live = In("live/prefs.db");
@@ -239,18 +244,24 @@ TEST_F(PrefsTest, TheJournalOfADamagedFileMovesWithIt) {
 }
 
 TEST_F(PrefsTest, AJournalWithoutItsFileIsSetAside) {
-  fs::create_directory(In("live"));
-  ASSERT_TRUE(Prefs::Open(In("live/prefs.db")));
-  Prefs::SetInt("Tovrane_Coins", 777);
-  ASSERT_TRUE(Prefs::Save());
-  fs::copy_file(In("live/prefs.db-wal"), db_ + "-wal");
-  Prefs::Close();
-  const std::string journal = ReadBytes(db_ + "-wal");
+  const std::string suffix = sqlite::kJournalSuffix;
+  if (sqlite::kWriteAhead) {
+    fs::create_directory(In("live"));
+    ASSERT_TRUE(Prefs::Open(In("live/prefs.db")));
+    Prefs::SetInt("Tovrane_Coins", 777);
+    ASSERT_TRUE(Prefs::Save());
+    fs::copy_file(In("live/prefs.db-wal"), db_ + "-wal");
+    Prefs::Close();
+  } else {
+    // A rollback journal lasts only as long as its commit: as a cut-short one leaves it.
+    WriteBytes(db_ + suffix, Garbage(3000, 17));
+  }
+  const std::string journal = ReadBytes(db_ + suffix);
 
   ASSERT_TRUE(Prefs::Open(db_));
   const std::string aside = Prefs::SetAsidePath();
   ASSERT_FALSE(aside.empty()) << LogSinceStart();
-  EXPECT_EQ(ReadBytes(aside + "-wal"), journal);
+  EXPECT_EQ(ReadBytes(aside + suffix), journal);
   EXPECT_FALSE(PathExists(aside));  // there was no main file to move
   EXPECT_FALSE(Prefs::HasKey("Tovrane_Coins"));
   EXPECT_NE(LogSinceStart().find("leftover journal"), std::string::npos);
@@ -350,6 +361,9 @@ class FileSizeLimit {
 };
 
 TEST_F(PrefsTest, ASaveThatRunsOutOfSpaceReportsFailureAndRetriesLater) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "WebAssembly has no file size limit to run into";
+#endif
   ASSERT_TRUE(Prefs::Open(db_));
   Prefs::SetInt("Tovrane_Coins", 200);
   ASSERT_TRUE(Prefs::Save());

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sqlite/set_aside.h"
+#include "platform/sqlite/sqlite_db.h"
 #include "prefs_test_util.h"
 
 namespace tov::testing {
@@ -80,7 +82,7 @@ TEST_F(PrefsTest, ANormalQuitWritesUnsavedValues) {
   Prefs::Close();
 
   // A clean close folds the journal into the one file.
-  EXPECT_FALSE(PathExists(db_ + "-wal"));
+  EXPECT_FALSE(sqlite::HasJournal(db_));
   EXPECT_EQ(ReadRows(db_), (Rows{{"PlayerName", "s:Bo"}, {"isMusicOn", "i:0"}}));
   ASSERT_TRUE(Prefs::Open(db_));
   EXPECT_EQ(Prefs::GetInt("isMusicOn", 1), 0);
@@ -114,11 +116,16 @@ TEST_F(PrefsTest, ValuesNotYetSavedAreNotInTheFileAfterACrash) {
   // Another reader of the file sees only the saved state.
   EXPECT_EQ(ReadRows(db_), (Rows{{"PlayerName", "s:Saved"}, {"Tovrane_Diamonds", "i:25"}}));
 
-  // The files as a crash would leave them: the saved commit lives in the journal.
+  // The files as a crash would leave them: on the desktop the saved commit lives in the
+  // journal; in the browser it is in the file and the commit left no journal.
   fs::create_directory(In("crash"));
-  ASSERT_TRUE(PathExists(db_ + "-wal"));
   fs::copy_file(db_, In("crash/prefs.db"));
-  fs::copy_file(db_ + "-wal", In("crash/prefs.db-wal"));
+  if (sqlite::kWriteAhead) {
+    ASSERT_TRUE(PathExists(db_ + "-wal"));
+    fs::copy_file(db_ + "-wal", In("crash/prefs.db-wal"));
+  } else {
+    ASSERT_FALSE(sqlite::HasJournal(db_));
+  }
   ASSERT_TRUE(Prefs::Open(In("crash/prefs.db")));
   EXPECT_EQ(Prefs::SetAsidePath(), "");
   EXPECT_EQ(Prefs::GetInt("Tovrane_Diamonds", 20), 25);

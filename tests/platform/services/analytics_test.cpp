@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "platform/services/sqlite_analytics.h"
+#include "platform/sqlite/set_aside.h"
+#include "platform/sqlite/sqlite_db.h"
 #include "services_test_util.h"
 #include "support/store_conditions.h"
 
@@ -103,7 +105,7 @@ TEST_F(AnalyticsTest, NamesAreBoundAsDataNotSql) {
   EXPECT_EQ((*rows)[0].name, tricky);
 }
 
-TEST_F(AnalyticsTest, UsesTheWriteAheadJournal) {
+TEST_F(AnalyticsTest, UsesTheJournalOfTheBuild) {
   auto log = Open();
   log->Initialize();
   sqlite3* db = nullptr;
@@ -111,7 +113,8 @@ TEST_F(AnalyticsTest, UsesTheWriteAheadJournal) {
   sqlite3_stmt* s = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &s, nullptr), SQLITE_OK);
   ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "wal");
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
+               sqlite::kWriteAhead ? "wal" : "delete");
   sqlite3_finalize(s);
   sqlite3_close(db);
 }
@@ -133,7 +136,7 @@ TEST_F(AnalyticsTest, EventsSurviveARestart) {
   EXPECT_EQ((*rows)[1].status, "Complete");
   EXPECT_EQ((*rows)[2].name, "LevelSeek");
   EXPECT_EQ((*rows)[2].time, IsoUtc(kT0 + 3600));
-  EXPECT_FALSE(PathExists(db_ + "-wal")) << "a clean close folds the journal back";
+  EXPECT_FALSE(sqlite::HasJournal(db_)) << "a clean close folds the journal back";
   EXPECT_TRUE(NamesWith("damaged").empty());
 }
 
