@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/core/data_sync.h"
 #include "platform/core/log.h"
 
 namespace tov {
@@ -102,6 +103,7 @@ bool WriteKeyedFile(const std::string& path, std::uint64_t key,
     fs::remove(temp, ec);
     return false;
   }
+  DataSync::Changed();
   return true;
 }
 

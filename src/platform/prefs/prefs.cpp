@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/core/data_sync.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
 #include "platform/sqlite/background_checkpoint.h"
@@ -209,6 +210,7 @@ class Store {
     clearAll_ = false;
     failuresLogged_.clear();
     ++commits_;
+    DataSync::Changed();
     return true;
   }
 

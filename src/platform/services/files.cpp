@@ -11,6 +11,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/core/data_sync.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
 #include "platform/services/fd_write.h"
@@ -79,6 +80,7 @@ bool Files::Delete(std::string_view name) {
     Debug::Log("files: cannot delete " + path + ": " + ec.message());
     return false;
   }
+  DataSync::Changed();
   return true;
 }
 
@@ -112,6 +114,7 @@ bool Files::WriteBytes(std::string_view name, std::span<const std::uint8_t> byte
     Debug::Log("files: cannot write " + path + ": " + std::strerror(renameErrno));
     return false;
   }
+  DataSync::Changed();
   return true;
 }
 

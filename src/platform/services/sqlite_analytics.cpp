@@ -12,6 +12,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/core/data_sync.h"
 #include "platform/core/log.h"
 #include "platform/sqlite/set_aside.h"
 #include "platform/sqlite/sqlite_db.h"
@@ -170,7 +171,8 @@ struct SqliteAnalytics::Impl {
     const int rc = insert.Run();
     if (rc == SQLITE_DONE) {
       failuresLogged.clear();
-        return;
+      DataSync::Changed();
+      return;
     }
     LogOnce("analytics: cannot store a " + std::string(kind) + " event in " + path + " (" +
             ErrorOf(db.get(), rc) + ")");

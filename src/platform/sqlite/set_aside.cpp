@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/core/data_sync.h"
+
 namespace tov::sqlite {
 
 namespace fs = std::filesystem;
@@ -48,6 +50,8 @@ std::string SetAside(const std::string& path, std::string& error) {
   if (!move("")) return "";
   for (const char* suffix : kJournalSuffixes)
     if (!move(suffix)) return "";
+  // The folder changed (in the browser it is copied out after changes).
+  DataSync::Changed();
   return target;
 }
 
