@@ -116,6 +116,17 @@ TEST_F(FilesTest, WritesListsAndDeletesInTheDataFolder) {
   EXPECT_EQ(Files::List("*"), std::vector<std::string>{"notes.txt"});
 }
 
+TEST_F(FilesTest, AReplacedFileStaysGoneOnceItsSuccessorIsDeleted) {
+  // Emscripten 3.1.6's file system kept a file replaced by a rename findable by name: once
+  // its successor was deleted, the old bytes were back.
+  ASSERT_TRUE(Files::WriteBytes("wallet.bak", std::string("old")));
+  ASSERT_TRUE(Files::WriteBytes("wallet.bak", std::string("new")));
+  ASSERT_TRUE(Files::Delete("wallet.bak"));
+  EXPECT_FALSE(Files::Exists("wallet.bak"));
+  EXPECT_EQ(Files::ReadBytes("wallet.bak"), std::nullopt);
+  EXPECT_FALSE(Files::Delete("wallet.bak")) << "already gone";
+}
+
 TEST_F(FilesTest, RefusesNamesThatLeaveTheDataFolder) {
   fs::create_directories(In("sub"));
   WriteFile(In("sub/inner.png"), "inner");

@@ -49,6 +49,19 @@
 
   Module['preRun'] = Module['preRun'] || [];
   Module['preRun'].push(function () {
+    // Emscripten 3.1.6 leaves a file replaced by a rename in its name cache: once the file
+    // that replaced it is deleted, lookups find the old one again, bytes and all. Every
+    // "write a temporary, rename it over" save would bring back old saves that way.
+    var rename = FS.rename;
+    FS.rename = function (oldPath, newPath) {
+      var replaced = null;
+      try {
+        replaced = FS.lookupPath(newPath).node;
+      } catch (e) {}
+      rename(oldPath, newPath);
+      if (replaced && replaced !== FS.lookupPath(newPath).node) FS.destroyNode(replaced);
+    };
+
     // Programs that never write to the data folder (some tests) leave out its code.
     if (!Module['_tov_data_folder_path']) return;
     dir = UTF8ToString(Module['_tov_data_folder_path']());
