@@ -9,6 +9,7 @@
 #include <ostream>
 #include <set>
 
+#include "platform/core/data_sync.h"
 #include "platform/core/engine.h"
 #include "platform/core/result.h"
 #include "platform/prefs/prefs.h"
@@ -297,9 +298,20 @@ Json Driver::HandleUnguarded(const Json& request) {
     Prefs::DeleteKey(request["key"].get<std::string>());
     return reply;
   }
+  if (cmd == "storage") {
+    const CopyQueue::Counts counts = DataSync::Counts();
+    reply["store"] = DataSync::NameOf(DataSync::Where());
+    reply["kept"] = DataSync::AllKept();
+    reply["copies"] = counts.started;
+    reply["failed"] = counts.failed;
+    return reply;
+  }
   if (cmd == "quit") {
     // Saved before the answer, so a tester that stops the process on reading it loses nothing.
-    reply["saved"] = Prefs::Save();
+    const bool saved = Prefs::Save();
+    reply["saved"] = saved;
+    // In the browser the copy into IndexedDB follows after the answer; `storage` tells when.
+    reply["kept"] = saved && DataSync::AllKept();
     quit_ = true;
     return reply;
   }

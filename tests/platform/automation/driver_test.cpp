@@ -107,9 +107,13 @@ TEST_F(DriverTest, ScriptedSessionRoundTrips) {
 
   EXPECT_EQ(Send(R"({"cmd":"scene"})")["frame"], 31);
   Send(R"({"cmd":"prefs_set","key":"Diamonds","int":3})");
+  r = Send(R"({"cmd":"storage"})");
+  EXPECT_EQ(r["store"], "disk");
+  EXPECT_EQ(r["kept"], true);
   r = Send(R"({"cmd":"quit"})");
   EXPECT_TRUE(r["ok"]);
   EXPECT_TRUE(r["saved"]);
+  EXPECT_EQ(r["kept"], true) << "on the desktop a save on disk is kept";
   EXPECT_EQ(Prefs::DirtyCount(), 0u);  // on disk before the answer
   EXPECT_TRUE(driver.quitRequested());
 }
