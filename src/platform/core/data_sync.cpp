@@ -119,8 +119,8 @@ EMSCRIPTEN_KEEPALIVE void tov_data_folder_loaded(int kept, const char* note) {
   if (kept)
     tov::Debug::Log("data folder " + folder + ": loaded from IndexedDB");
   else
-    tov::Debug::Log("data folder " + folder + ": IndexedDB unavailable (" + note +
-                    "); kept in this page's memory only, nothing is kept after it closes");
+    tov::Debug::Log("data folder " + folder + ": kept in this page's memory only (" + note +
+                    "); nothing in it outlives the page");
 }
 
 // A copy ended. A failure is logged once until a copy works again (the page's console has

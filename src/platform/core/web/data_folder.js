@@ -67,6 +67,11 @@
     dir = UTF8ToString(Module['_tov_data_folder_path']());
     FS.mkdirTree(dir);
     if (ENVIRONMENT_IS_NODE) return;  // tests: a plain in-memory folder, quietly
+    // Without IndexedDB, IDBFS aborts the whole program instead of failing the load.
+    if (typeof indexedDB === 'undefined' || !indexedDB) {
+      loaded('this browser has no IndexedDB');
+      return;
+    }
     try {
       FS.mount(IDBFS, {}, dir);
     } catch (e) {
