@@ -132,8 +132,5 @@ EMSCRIPTEN_KEEPALIVE void tov_data_folder_copied(int kept) {
   failing = !kept;
   tov::Queue().Finished(kept != 0);
 }
-
-// The page is being hidden or left: whatever is in the folder is copied once more.
-EMSCRIPTEN_KEEPALIVE void tov_data_folder_hidden() { tov::DataSync::Changed(); }
 }
 #endif

@@ -30,8 +30,56 @@
     });
   }
 
+  var mount = null;   // the folder's IDBFS mount
+  var copied = null;  // its files and their times as the last copy (or the load) left them
+  // What changed since the last copy, kept in localStorage when the page goes: Chromium
+  // drops an IndexedDB transaction still running when a page is reloaded or closed, and
+  // localStorage is written at once. The next visit puts it back into the folder.
+  var kLeftKey = 'tovrane data folder, not yet copied';
+  var kLeftBudget = 1024 * 1024;  // bytes of files kept that way; the smallest go first
+  var leftAt = 0;                 // when the page last kept changes there (Date.now())
+
+  // The folder's files and their times now (IDBFS answers at once).
+  function listFolder() {
+    var local = null;
+    var failure = null;
+    IDBFS.getLocalSet(mount, function (err, set) {
+      failure = err;
+      local = set;
+    });
+    if (failure) throw failure;
+    return local;
+  }
+
+  function changedSince(local, known) {
+    return Object.keys(local.entries).filter(function (path) {
+      var was = known[path];
+      return !was || was['timestamp'].getTime() !== local.entries[path]['timestamp'].getTime();
+    });
+  }
+
+  // Writes into IndexedDB what changed since the last copy, in one transaction whose
+  // requests are all made before this returns.
+  function copyChanges(done) {
+    var listedAt = Date.now();
+    var local = listFolder();
+    IDBFS.reconcile(local, {type: 'remote', db: IDBFS.dbs[mount.mountpoint], entries: copied},
+                    function (err) {
+                      if (!err) {
+                        copied = local.entries;
+                        // What the page kept on leaving is in IndexedDB now.
+                        if (leftAt && listedAt >= leftAt) {
+                          localStorage.removeItem(kLeftKey);
+                          leftAt = 0;
+                        }
+                      }
+                      done(err);
+                    });
+  }
+
+  // A copy the game asked for: after the current task, so that the saves of one frame make
+  // one copy.
   Module['tovCopyDataFolder'] = function () {
-    // After the current task, so that the saves of one frame make one copy.
     setTimeout(function () {
       var started = Date.now();
       var finish = function (err) {
@@ -40,12 +88,88 @@
         call('tov_data_folder_copied', [err ? 0 : 1]);
       };
       try {
-        FS.syncfs(false, finish);
+        copyChanges(finish);
       } catch (e) {
         finish(e);
       }
     }, 0);
   };
+
+  function toBase64(bytes) {
+    var text = '';
+    for (var i = 0; i < bytes.length; i += 0x8000)
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  }
+
+  function fromBase64(text) {
+    var chars = atob(text);
+    var bytes = new Uint8Array(chars.length);
+    for (var i = 0; i < chars.length; ++i) bytes[i] = chars.charCodeAt(i);
+    return bytes;
+  }
+
+  // The page is hidden or left: its changes since the last copy go into IndexedDB (which
+  // may not finish) and into localStorage (which does).
+  function copyBeforeLeaving() {
+    if (!copied) return;
+    try {
+      copyChanges(function (err) {
+        if (err) console.warn('data folder ' + dir + ': copy on leaving failed: ' + err);
+      });
+      var local = listFolder();
+      var files = changedSince(local, copied)
+                      .map(function (path) {
+                        return {path: path, node: FS.lookupPath(path).node};
+                      })
+                      .filter(function (f) {
+                        return FS.isFile(f.node.mode);
+                      })
+                      .map(function (f) {
+                        f.bytes = MEMFS.getFileDataAsTypedArray(f.node);
+                        return f;
+                      })
+                      .sort(function (a, b) {
+                        return a.bytes.length - b.bytes.length;
+                      });
+      var left = {files: {}, gone: []};
+      var size = 0;
+      files.forEach(function (f) {
+        if ((size += f.bytes.length) > kLeftBudget) return;
+        left.files[f.path] = {time: local.entries[f.path]['timestamp'].getTime(),
+                              bytes: toBase64(f.bytes)};
+      });
+      Object.keys(copied).forEach(function (path) {
+        if (!local.entries[path]) left.gone.push(path);
+      });
+      if (!Object.keys(left.files).length && !left.gone.length) return;
+      localStorage.setItem(kLeftKey, JSON.stringify(left));
+      leftAt = Date.now();
+    } catch (e) {
+      console.warn('data folder ' + dir + ': keeping the changes on leaving failed: ' + e);
+    }
+  }
+
+  // Puts back into the folder what the last visit kept on leaving, with its times, so the
+  // first copy writes it into IndexedDB.
+  function takeBackWhatWasLeft() {
+    var text = localStorage.getItem(kLeftKey);
+    if (!text) return false;
+    var left = JSON.parse(text);
+    Object.keys(left.files).forEach(function (path) {
+      var file = left.files[path];
+      FS.mkdirTree(PATH.dirname(path));
+      FS.writeFile(path, fromBase64(file.bytes));
+      FS.utime(path, file.time, file.time);
+    });
+    left.gone.forEach(function (path) {
+      try {
+        FS.unlink(path);
+      } catch (e) {}
+    });
+    leftAt = Date.now();
+    return true;
+  }
 
   Module['preRun'] = Module['preRun'] || [];
   Module['preRun'].push(function () {
@@ -73,7 +197,7 @@
       return;
     }
     try {
-      FS.mount(IDBFS, {}, dir);
+      mount = FS.mount(IDBFS, {}, dir).mount;
     } catch (e) {
       loaded('cannot mount IndexedDB (' + e + ')');
       return;
@@ -92,18 +216,29 @@
     }, kLoadWaitMs);
     try {
       FS.syncfs(true, function (err) {
+        if (!err) {
+          copied = listFolder().entries;
+          try {
+            if (takeBackWhatWasLeft()) {
+              setTimeout(function () {
+                copyChanges(function (err) {
+                  if (err) console.warn('data folder ' + dir + ': copy to IndexedDB failed: ' + err);
+                });
+              }, 0);
+            }
+          } catch (e) {
+            console.warn('data folder ' + dir + ': what the last visit kept is lost: ' + e);
+          }
+        }
         settle(err ? 'loading from IndexedDB failed (' + err + ')' : '');
       });
     } catch (e) {
       settle('loading from IndexedDB failed (' + e + ')');
     }
 
-    var hidden = function () {
-      if (runtimeInitialized) call('tov_data_folder_hidden', []);
-    };
     document.addEventListener('visibilitychange', function () {
-      if (document.visibilityState === 'hidden') hidden();
+      if (document.visibilityState === 'hidden') copyBeforeLeaving();
     });
-    window.addEventListener('pagehide', hidden);
+    window.addEventListener('pagehide', copyBeforeLeaving);
   });
 })();
