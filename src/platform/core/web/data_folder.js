@@ -216,18 +216,22 @@
     }, kLoadWaitMs);
     try {
       FS.syncfs(true, function (err) {
+        // Past the wait the game runs from memory: an answer this late has already written
+        // into the folder under it (left as it is), and must not also turn copying on.
+        if (settled) return;
         if (!err) {
           copied = listFolder().entries;
           try {
             if (takeBackWhatWasLeft()) {
               setTimeout(function () {
                 copyChanges(function (err) {
-                  if (err) console.warn('data folder ' + dir + ': copy to IndexedDB failed: ' + err);
+                  if (err) console.warn('data folder ' + dir + ': copy failed: ' + err);
                 });
               }, 0);
             }
           } catch (e) {
-            console.warn('data folder ' + dir + ': what the last visit kept is lost: ' + e);
+            console.warn('data folder ' + dir + ': what the last visit left could not be put ' +
+                         'back: ' + e);
           }
         }
         settle(err ? 'loading from IndexedDB failed (' + err + ')' : '');
