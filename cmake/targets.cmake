@@ -27,20 +27,41 @@ function(tovrane_platform_lib name)
   tovrane_warnings(tov_${name})
 endfunction()
 
+# A test program `name` in a web build: run under node with the host's source folder and
+# fonts at hand (cmake/web/node_test_files.js.in). `out` is set to the reason when `name`
+# is on TOVRANE_WEB_EXCLUDED (tests/CMakeLists.txt), else to "". An excluded program is
+# still defined, so that its folder's lines about it hold, but it is not built by default,
+# and ctest lists it as not run (disabled) under its name. Outside web builds: nothing.
+function(tovrane_web_test_program name out)
+  set(reason "")
+  if(EMSCRIPTEN)
+    # main() on a worker so that it may block while other threads start. Not NODERAWFS:
+    # SQLite's write-ahead index over a host file hangs on reopening.
+    configure_file(${CMAKE_SOURCE_DIR}/cmake/web/node_test_files.js.in
+                   ${CMAKE_BINARY_DIR}/node_test_files.js @ONLY)
+    target_link_options(${name} PRIVATE -sPROXY_TO_PTHREAD=1 -sEXIT_RUNTIME=1 -lnodefs.js
+                        -sFORCE_FILESYSTEM=1 "SHELL:--pre-js ${CMAKE_BINARY_DIR}/node_test_files.js")
+    list(FIND TOVRANE_WEB_EXCLUDED ${name} at)
+    if(at GREATER_EQUAL 0)
+      math(EXPR at "${at} + 1")
+      list(GET TOVRANE_WEB_EXCLUDED ${at} reason)
+      set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+      add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "${reason}")
+      set_tests_properties(${name} PROPERTIES DISABLED TRUE)
+    endif()
+  endif()
+  set(${out} "${reason}" PARENT_SCOPE)
+endfunction()
+
 # A test executable from the given sources, registered with ctest.
 function(tovrane_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} tov_testing GTest::gtest GTest::gmock GTest::gtest_main)
   tovrane_warnings(${name})
-  if(EMSCRIPTEN)
-    # Under node, main() on a worker so that it may block while other threads start. Not
-    # NODERAWFS: SQLite's write-ahead index over a host file hangs on reopening.
-    configure_file(${CMAKE_SOURCE_DIR}/cmake/web/node_test_files.js.in
-                   ${CMAKE_BINARY_DIR}/node_test_files.js @ONLY)
-    target_link_options(${name} PRIVATE -sPROXY_TO_PTHREAD=1 -sEXIT_RUNTIME=1 -lnodefs.js
-                        -sFORCE_FILESYSTEM=1 "SHELL:--pre-js ${CMAKE_BINARY_DIR}/node_test_files.js")
+  tovrane_web_test_program(${name} excluded)
+  if(NOT excluded)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                         PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy")
 endfunction()

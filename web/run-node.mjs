@@ -1,5 +1,5 @@
 // Runs an emscripten-built program (its .js) under node once the recast module is loaded:
-//   node web/run-node.mjs build/web-nav/navigation_web_tests.js [args...]
+//   node web/run-node.mjs build/web/tests/platform/navigation/navigation_tests.js [args...]
 // Any program linking tov_navigation needs it (the web build's test emulator); it does no
 // harm to the others.
 import {createRequire} from 'node:module';
