@@ -47,6 +47,7 @@ window.addEventListener('pageshow', () => reportVisible(!document.hidden));
 
 // A phone's first touch asks for fullscreen and, where the browser allows, landscape.
 const phone = matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
+const kFullscreenDelayMs = 1000;  // a browser keeps a tap's activation for some seconds
 function goFullscreen() {
   const root = document.documentElement;
   if (!phone || document.fullscreenElement || !root.requestFullscreen) return;
@@ -55,7 +56,11 @@ function goFullscreen() {
                 screen.orientation.lock('landscape'))
       .catch(() => {});  // refused or unsupported: play as the page is
 }
-document.addEventListener('pointerup', goFullscreen, {capture: true});
+// Fullscreen takes the tap's user activation, which the game's Share, Rate and Like need
+// for the browser's share sheet and new tab a few frames later: it waits until they had it
+// (a tap they used leaves none, and the next tap asks again).
+document.addEventListener('pointerup', () => setTimeout(goFullscreen, kFullscreenDelayMs),
+                          {capture: true});
 canvas.addEventListener('contextmenu', (e) => e.preventDefault());
 // Some browsers size the viewport only after the rotation: resize again once it settled.
 window.addEventListener('orientationchange',
