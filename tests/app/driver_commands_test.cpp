@@ -10,6 +10,9 @@
 #include "platform/core/engine.h"
 #include "platform/services/services.h"
 #include "services_test_util.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/services/web/web_share_sheet.h"
+#endif
 
 namespace tov::testing {
 namespace {
@@ -118,7 +121,12 @@ TEST_F(DriverCommandsTest, MalformedFieldsAreRefusedAndChangeNothing) {
 TEST_F(DriverCommandsTest, ServicesSwitchesBetweenTheNormalRunsAndTheDoubles) {
   ASSERT_EQ(Send(R"({"cmd":"services","set":"normal"})"), Json({{"ok", true}}));
   EXPECT_NE(dynamic_cast<AdSimulator*>(Services::InstalledAds()), nullptr);
-  EXPECT_NE(dynamic_cast<DesktopShareSheet*>(Services::InstalledShareSheet()), nullptr);
+#ifdef __EMSCRIPTEN__
+  using NormalShareSheet = WebShareSheet;  // the browser's sheet in a web build
+#else
+  using NormalShareSheet = DesktopShareSheet;
+#endif
+  EXPECT_NE(dynamic_cast<NormalShareSheet*>(Services::InstalledShareSheet()), nullptr);
   EXPECT_FALSE(Send(R"({"cmd":"share","result":"shared"})")["ok"].get<bool>());
 
   ASSERT_EQ(Send(R"({"cmd":"services","set":"scripted"})"), Json({{"ok", true}}));

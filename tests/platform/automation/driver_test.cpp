@@ -107,13 +107,21 @@ TEST_F(DriverTest, ScriptedSessionRoundTrips) {
 
   EXPECT_EQ(Send(R"({"cmd":"scene"})")["frame"], 31);
   Send(R"({"cmd":"prefs_set","key":"Diamonds","int":3})");
+#ifdef __EMSCRIPTEN__
+  // Under node the data folder has no IndexedDB behind it: a save lasts only in memory.
+  const char* const lastingStore = "memory";
+  const bool lasting = false;
+#else
+  const char* const lastingStore = "disk";
+  const bool lasting = true;
+#endif
   r = Send(R"({"cmd":"storage"})");
-  EXPECT_EQ(r["store"], "disk");
-  EXPECT_EQ(r["kept"], true);
+  EXPECT_EQ(r["store"], lastingStore);
+  EXPECT_EQ(r["kept"], lasting);
   r = Send(R"({"cmd":"quit"})");
   EXPECT_TRUE(r["ok"]);
   EXPECT_TRUE(r["saved"]);
-  EXPECT_EQ(r["kept"], true) << "on the desktop a save on disk is kept";
+  EXPECT_EQ(r["kept"], lasting) << "a save is kept only where the folder lasts";
   EXPECT_EQ(Prefs::DirtyCount(), 0u);  // on disk before the answer
   EXPECT_TRUE(driver.quitRequested());
 }
