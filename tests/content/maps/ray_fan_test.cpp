@@ -21,6 +21,29 @@ namespace {
 
 class RayFanOnMaps : public ::testing::TestWithParam<std::string> {};
 
+// Casts `dirs` at once through `fan` and checks each answer against Physics::Raycast with the
+// same length and mask; counts the hits in `manyHits`.
+void ExpectBatchMatchesRaycast(Physics::RayFan& fan, const glm::vec3& origin,
+                               const std::vector<glm::vec3>& dirs, float length, std::uint32_t mask,
+                               float distanceTolerance, bool compareNormals, int fanIndex,
+                               std::vector<std::optional<RaycastHit>>& many, int& manyHits) {
+  many.assign(dirs.size(), std::nullopt);
+  fan.Raycast(dirs, length, many);
+  for (std::size_t r = 0; r < dirs.size(); ++r) {
+    RaycastHit a;
+    const bool expected = Physics::Raycast(origin, dirs[r], &a, length, mask);
+    ASSERT_EQ(many[r].has_value(), expected) << "fan " << fanIndex << " ray " << r;
+    if (!expected) continue;
+    ++manyHits;
+    EXPECT_EQ(many[r]->collider, a.collider) << "fan " << fanIndex << " ray " << r;
+    EXPECT_NEAR(many[r]->distance, a.distance, distanceTolerance);
+    EXPECT_LT(glm::distance(many[r]->point, a.point), 1e-4f);
+    if (compareNormals) {
+      EXPECT_LT(glm::distance(many[r]->normal, a.normal), 1e-4f);
+    }
+  }
+}
+
 TEST_P(RayFanOnMaps, GivesTheAnswersOfPhysicsRaycast) {
   test::TestWorld world;
   level::PrepareResult prepared = level::PrepareLevelFile(level::LevelPath(GetParam()));
@@ -62,18 +85,9 @@ TEST_P(RayFanOnMaps, GivesTheAnswersOfPhysicsRaycast) {
     }
     // The same directions at once, all as long: within the radius, or a fifth too long.
     const float length = fanIndex % 5 == 0 ? radius * 1.2f : radius;
-    many.assign(dirs.size(), std::nullopt);
-    fan.Raycast(dirs, length, many);
-    for (std::size_t r = 0; r < dirs.size(); ++r) {
-      RaycastHit a;
-      const bool expected = Physics::Raycast(origin, dirs[r], &a, length, mask);
-      ASSERT_EQ(many[r].has_value(), expected) << "fan " << fanIndex << " ray " << r;
-      if (!expected) continue;
-      ++manyHits;
-      EXPECT_EQ(many[r]->collider, a.collider) << "fan " << fanIndex << " ray " << r;
-      EXPECT_NEAR(many[r]->distance, a.distance, 1e-5f);
-      EXPECT_LT(glm::distance(many[r]->point, a.point), 1e-4f);
-    }
+    ExpectBatchMatchesRaycast(fan, origin, dirs, length, mask, 1e-5f, /*compareNormals=*/false,
+                              fanIndex, many, manyHits);
+    if (HasFatalFailure()) return;
   }
   // The rays met walls often enough to mean something.
   EXPECT_GT(hits, rays / 10);
@@ -155,19 +169,9 @@ TEST_P(RayFanOnMaps, HorizontalRaysFromNavMeshPointsHitWhatRaycastHits) {
       EXPECT_LT(glm::distance(b.normal, a.normal), 1e-4f);
     }
     // A cone's worth at once: the same directions, each as long as the radius.
-    many.assign(dirs.size(), std::nullopt);
-    fan.Raycast(dirs, radius, many);
-    for (std::size_t r = 0; r < dirs.size(); ++r) {
-      RaycastHit a;
-      const bool expected = Physics::Raycast(origin, dirs[r], &a, radius, mask);
-      ASSERT_EQ(many[r].has_value(), expected) << "fan " << fanIndex << " ray " << r;
-      if (!expected) continue;
-      ++manyHits;
-      EXPECT_EQ(many[r]->collider, a.collider) << "fan " << fanIndex << " ray " << r;
-      EXPECT_NEAR(many[r]->distance, a.distance, 1e-4f);
-      EXPECT_LT(glm::distance(many[r]->point, a.point), 1e-4f);
-      EXPECT_LT(glm::distance(many[r]->normal, a.normal), 1e-4f);
-    }
+    ExpectBatchMatchesRaycast(fan, origin, dirs, radius, mask, 1e-4f, /*compareNormals=*/true,
+                              fanIndex, many, manyHits);
+    if (HasFatalFailure()) return;
   }
   EXPECT_GT(hits, rays / 10);
   EXPECT_LT(hits, rays);
