@@ -93,7 +93,14 @@ void PhysicsSystem::UpdateBody(Collider& c) {
   c.movingEpoch_ = movingEpoch_;
   c.syncedHierarchy_ = Transform::HierarchyChangeCount();
   const std::uint64_t group = BodyGroup(c);
-  c.movingBody_ = group != 0;
+  const bool movingBody = group != 0;
+  if (movingBody != c.movingBody_) {
+    c.movingBody_ = movingBody;
+    if (movingBody)
+      bodies_.push_back(&c);
+    else
+      std::erase(bodies_, &c);
+  }
   if (group != c.group_) {
     c.group_ = group;
     world_->SetGroup(c.body_, group);
@@ -134,6 +141,7 @@ void PhysicsSystem::Register(Collider& c) {
   c.syncedTrigger_ = c.isTrigger;
   c.enteredFrame_ = Time::frameCount;
   c.mobile_ = false;
+  c.movingBody_ = false;
   c.group_ = 0;
   if (byBody_.size() < c.body_.value) byBody_.resize(c.body_.value, nullptr);
   byBody_[c.body_.value - 1] = &c;
@@ -173,9 +181,11 @@ void PhysicsSystem::Unregister(Collider& c, bool reportExits) {
   byBody_[id.value - 1] = nullptr;
   std::erase(colliders_, &c);
   if (c.mobile_) std::erase(mobile_, &c);
+  if (c.movingBody_) std::erase(bodies_, &c);
   Unwatch(c);
   c.body_ = BodyId{};
   c.mobile_ = false;
+  c.movingBody_ = false;
   if (dynamic_cast<CharacterController*>(&c)) MovingBodiesChanged();
   // A collider on its way out must hear its exits now: it will not exist at the next step.
   if (reportExits && c.isBeingDestroyed()) FlushPendingExits(&c);
@@ -244,8 +254,9 @@ void PhysicsSystem::SyncMoved() {
     const auto [first, last] = byTransform_.equal_range(t);
     for (auto it = first; it != last; ++it) SyncOne(*it->second);
   }
-  // The moving bodies too, as a whole sync would have: the game switches their layers.
-  for (std::size_t i = 0; i < mobile_.size(); ++i) SyncOne(*mobile_[i]);
+  // The moving bodies too: the game switches their layers mid-frame. Whatever else changed
+  // in place waits for the next frame's whole sync, as colliders promise.
+  for (std::size_t i = 0; i < bodies_.size(); ++i) SyncOne(*bodies_[i]);
   syncedChanges_ = Transform::GlobalChangeCount();
 }
 
@@ -263,8 +274,8 @@ void PhysicsSystem::Sync() {
   if (batchSynced_) return;
   // Nothing moved: only the moving bodies, whose layers the game switches mid-frame. No
   // transform changed since the last sync, so only their settings can be stale.
-  for (std::size_t i = 0; i < mobile_.size(); ++i) {
-    Collider& c = *mobile_[i];
+  for (std::size_t i = 0; i < bodies_.size(); ++i) {
+    Collider& c = *bodies_[i];
     if (c.gameObject()->layer != c.syncedLayer_ || c.isTrigger != c.syncedTrigger_ ||
         c.movingEpoch_ != movingEpoch_ || c.syncedHierarchy_ != Transform::HierarchyChangeCount() ||
         c.ShapeChanged())
@@ -392,10 +403,12 @@ void PhysicsSystem::Reset() {
   for (Collider* c : colliders_) {
     c->body_ = BodyId{};
     c->mobile_ = false;
+    c->movingBody_ = false;
     Unwatch(*c);
   }
   colliders_.clear();
   mobile_.clear();
+  bodies_.clear();
   byBody_.clear();
   pendingExits_.clear();
   delivering_.clear();

@@ -70,7 +70,8 @@ class PhysicsSystem {
   std::unique_ptr<PhysicsWorld> world_;
   std::vector<Collider*> byBody_;     // index = body id - 1; null once left
   std::vector<Collider*> colliders_;  // everything in the world
-  std::vector<Collider*> mobile_;     // kept out of the static tree; checked before each query
+  std::vector<Collider*> mobile_;     // kept out of the static tree
+  std::vector<Collider*> bodies_;     // parts of moving bodies; checked before each query
   std::unordered_multimap<const Transform*, Collider*> byTransform_;  // what is in the world
   std::vector<Transform*> moved_;  // Transform::TakeMoved's list, kept for its storage
   std::uint64_t movingEpoch_ = 1;

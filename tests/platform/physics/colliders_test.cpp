@@ -215,6 +215,35 @@ TEST_F(Colliders, AQueryAfterAMoveRevisitsOnlyWhatMoved) {
   EXPECT_GT(still->looks, 0);
 }
 
+// A box that moved once no longer stands in the level's tree, yet it is no moving body:
+// once the frame's first query has looked at everything, a query after another box
+// moved looks again only at what moved and at the moving bodies.
+TEST_F(Colliders, AQueryAfterAMoveLooksAtMovingBodiesButNotAtBoxesThatMovedBefore) {
+  auto* movedBefore = Make<WatchedBox>("movedBefore", {0, 0, -5});
+  auto* body = Make<WatchedBox>("body", {0, 0, 5});
+  body->gameObject()->AddComponent<Rigidbody>();
+  auto* mover = Make<WatchedBox>("mover", {0, 0, 0});
+  tw.Step();
+  movedBefore->transform()->position({1, 0, -5});
+  ASSERT_TRUE(Physics::Raycast({1, 10, -5}, kDown));
+  tw.Step();
+  ASSERT_TRUE(Physics::Raycast({1, 10, -5}, kDown));  // the frame's first query looks at all
+
+  for (int move = 1; move <= 3; ++move) {
+    SCOPED_TRACE(move);
+    movedBefore->looks = body->looks = mover->looks = 0;
+    const float x = 3.0f * static_cast<float>(move);
+    mover->transform()->position({x, 0, 0});
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({x, 10, 0}, kDown, &hit));
+    EXPECT_EQ(hit.collider, mover);
+    EXPECT_GT(mover->looks, 0);
+    EXPECT_GT(body->looks, 0);
+    EXPECT_EQ(movedBefore->looks, 0);
+  }
+  ASSERT_TRUE(Physics::Raycast({1, 10, -5}, kDown));
+}
+
 TEST_F(Colliders, SphereAndCapsuleUseLossyScale) {
   auto* sphere = Make<SphereCollider>("sphere", {0, 0, 0});
   sphere->transform()->localScale({1, 3, 2});  // radius 0.5 * 3
