@@ -126,20 +126,58 @@ void Mesh::ShrinkToFit() {
   uvs_.shrink_to_fit();
 }
 
+namespace {
+
+// Unnormalised: larger faces weigh more at shared vertices.
+glm::vec3 FaceNormal(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c) {
+  return glm::cross(b - a, c - a);
+}
+
+// Triangle k is (0, k + 1, k + 2), every index inside the mesh: a fan around vertex 0.
+bool IsFan(const std::vector<int>& triangles, std::size_t vertexCount) {
+  const std::size_t count = triangles.size() / 3;
+  if (count == 0 || triangles.size() % 3 != 0 || count + 2 > vertexCount) return false;
+  bool fan = true;
+  for (std::size_t k = 0; k < count; ++k) {
+    const int first = static_cast<int>(k) + 1;
+    fan &=
+        triangles[3 * k] == 0 && triangles[3 * k + 1] == first && triangles[3 * k + 2] == first + 1;
+  }
+  return fan;
+}
+
+}  // namespace
+
 void Mesh::RecalculateNormals() {
   normals_.assign(vertices_.size(), glm::vec3(0.0f));
   const std::size_t count = vertices_.size();
-  for (std::size_t t = 0; t + 2 < triangles_.size(); t += 3) {
-    const int a = triangles_[t], b = triangles_[t + 1], c = triangles_[t + 2];
-    if (a < 0 || b < 0 || c < 0 || static_cast<std::size_t>(a) >= count ||
-        static_cast<std::size_t>(b) >= count || static_cast<std::size_t>(c) >= count) {
-      continue;  // Validate() reports it; the renderer refuses the mesh
+  if (IsFan(triangles_, count)) {
+    // The same sums in the same order as below, with no vertex read back from memory: the
+    // hub adds up every face, rim vertex k + 1 the faces k - 1 and k.
+    const std::size_t faces = triangles_.size() / 3;
+    const glm::vec3 zero(0.0f);
+    glm::vec3 hub = zero;
+    glm::vec3 previous = zero;
+    for (std::size_t k = 0; k < faces; ++k) {
+      const glm::vec3 n = FaceNormal(vertices_[0], vertices_[k + 1], vertices_[k + 2]);
+      hub += n;
+      normals_[k + 1] = k == 0 ? zero + n : (zero + previous) + n;
+      previous = n;
     }
-    // Unnormalised: larger faces weigh more at shared vertices.
-    const glm::vec3 n = glm::cross(vertices_[b] - vertices_[a], vertices_[c] - vertices_[a]);
-    normals_[a] += n;
-    normals_[b] += n;
-    normals_[c] += n;
+    normals_[0] = hub;
+    normals_[faces + 1] = zero + previous;
+  } else {
+    for (std::size_t t = 0; t + 2 < triangles_.size(); t += 3) {
+      const int a = triangles_[t], b = triangles_[t + 1], c = triangles_[t + 2];
+      if (a < 0 || b < 0 || c < 0 || static_cast<std::size_t>(a) >= count ||
+          static_cast<std::size_t>(b) >= count || static_cast<std::size_t>(c) >= count) {
+        continue;  // Validate() reports it; the renderer refuses the mesh
+      }
+      const glm::vec3 n = FaceNormal(vertices_[a], vertices_[b], vertices_[c]);
+      normals_[a] += n;
+      normals_[b] += n;
+      normals_[c] += n;
+    }
   }
   for (glm::vec3& n : normals_) {
     const float len = glm::length(n);

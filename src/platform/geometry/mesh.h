@@ -66,6 +66,8 @@ class Mesh {
 
   // Per-vertex normals from the area-weighted normals of the triangles using each vertex.
   // Meshes that do not share vertices between faces (all our primitives) come out flat.
+  // A fan around vertex 0 (triangle k = (0, k + 1, k + 2), like a vision cone) takes a
+  // shorter way to the very same normals.
   void RecalculateNormals();
 
   // Axis-aligned box around the vertices (zero box for an empty mesh); cached per version.

@@ -1,5 +1,8 @@
 #include "platform/geometry/mesh.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -133,6 +136,90 @@ TEST(MeshTest, RecalculateNormalsAveragesSharedVerticesByArea) {
   EXPECT_NEAR(glm::dot(mesh.Normals()[3], side), 1.0f, 1e-5f);       // only the second
   const glm::vec3 shared = glm::normalize(up * 4.0f + side * 2.0f);  // |cross| = 2 * area
   EXPECT_NEAR(glm::dot(mesh.Normals()[0], shared), 1.0f, 1e-5f);
+}
+
+// The normals of a mesh worked out the long way: every face's cross product summed at its
+// corners, each sum normalised, up where it is (nearly) zero.
+std::vector<glm::vec3> NormalsTheLongWay(const Mesh& mesh) {
+  const std::vector<glm::vec3>& v = mesh.Vertices();
+  const std::vector<int>& t = mesh.Triangles();
+  std::vector<glm::vec3> normals(v.size(), glm::vec3(0.0f));
+  for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
+    const bool inside =
+        std::all_of(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(i) + 3,
+                    [&](int k) { return k >= 0 && static_cast<std::size_t>(k) < v.size(); });
+    if (!inside) continue;
+    const auto a = static_cast<std::size_t>(t[i]), b = static_cast<std::size_t>(t[i + 1]),
+               c = static_cast<std::size_t>(t[i + 2]);
+    const glm::vec3 n = glm::cross(v[b] - v[a], v[c] - v[a]);
+    normals[a] += n;
+    normals[b] += n;
+    normals[c] += n;
+  }
+  for (glm::vec3& n : normals) {
+    const float len = glm::length(n);
+    n = len > 1e-12f ? n / len : glm::vec3(0, 1, 0);
+  }
+  return normals;
+}
+
+// Fans around vertex 0 (the vision cone's shape) take their own way to their normals: it
+// must give the very same bits as the long way, signs of zeros and overflows included;
+// meshes that are not quite fans go the long way.
+TEST(MeshTest, FansGetExactlyTheNormalsOfTheLongWay) {
+  using V = std::vector<glm::vec3>;
+  using T = std::vector<int>;
+  const float big = 5.0e9f;          // faces of this size have normals whose squares overflow
+  const float lift = 3.7252903e-9f;  // a rim a rounding off the hub's plane, as cones have it
+  struct Case {
+    const char* what;
+    V vertices;
+    T triangles;
+  };
+  const std::vector<Case> cases = {
+      {"fan", {{0, 0, 0}, {-1, 0, 1}, {0, 0, 1.4f}, {1, 0, 1}}, {0, 1, 2, 0, 2, 3}},
+      {"rim just off the hub's plane",
+       {{0, 0, 0}, {-1, lift, 1}, {0, lift, 1.4f}, {1, lift, 1}, {1.2f, lift, 0.2f}},
+       {0, 1, 2, 0, 2, 3, 0, 3, 4}},
+      {"behind the hub, zeros of either sign",
+       {{0, 0, 0}, {1, 0, -1}, {0, -0.0f, -1.4f}, {-1, 0, -1}},
+       {0, 1, 2, 0, 2, 3}},
+      {"raised, facing down", {{0, 2.5f, 0}, {1, 2.5f, 1}, {0, 2.5f, 1.4f}}, {0, 1, 2}},
+      {"faces that cancel at the hub",
+       {{0, 0, 0}, {-1, 0, 1}, {1, 0, 1}, {-1, 0, 1}},
+       {0, 1, 2, 0, 2, 3}},
+      {"degenerate, with unreferenced vertices after it",
+       {{0, 0, 0}, {1, 0, 1}, {2, 0, 2}, {5, 1, 5}, {6, 0, 1}},
+       {0, 1, 2}},
+      {"tilted", {{0, 0, 0}, {-1, 0.3f, 1}, {0, -0.2f, 1.4f}, {1, 0.7f, 1}}, {0, 1, 2, 0, 2, 3}},
+      {"tiny", {{0, 0, 0}, {-1e-7f, 0, 1e-7f}, {1e-7f, 0, 1e-7f}}, {0, 1, 2}},
+      {"huge", {{0, 0, 0}, {-big, 0, big}, {big, 0, big}}, {0, 1, 2}},
+      {"overflowing faces", {{0, 0, 0}, {-1e30f, 0, 1e30f}, {1e30f, 0, 1e30f}}, {0, 1, 2}},
+      {"wound the other way", {{0, 0, 0}, {-1, 0, 1}, {0, 0, 1.4f}, {1, 0, 1}}, {0, 2, 1, 0, 3, 2}},
+      {"an index out of range", {{0, 0, 0}, {-1, 0, 1}, {1, 0, 1}}, {0, 1, 2, 0, 2, 3}},
+      {"a first corner other than the hub",
+       {{0, 0, 0}, {-1, 0.3f, 1}, {0, -0.2f, 1.4f}, {1, 0.7f, 1}},
+       {1, 1, 2, 0, 2, 3}},
+      {"a negative index", {{0, 0, 0}, {-1, 0, 1}, {1, 0, 1}}, {0, 1, 2, 0, 2, -1}},
+      {"shared edges", {{0, 0, 0}, {0, 0, 2}, {2, 0, 0}, {0, 1, 0}}, {0, 1, 2, 0, 3, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Mesh mesh;
+    mesh.SetVertices(c.vertices);
+    mesh.SetTriangles(c.triangles);
+    mesh.RecalculateNormals();
+    const std::vector<glm::vec3> expected = NormalsTheLongWay(mesh);
+    ASSERT_EQ(mesh.Normals().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(mesh.Normals()[i][k]),
+                  std::bit_cast<std::uint32_t>(expected[i][k]))
+            << "vertex " << i << " axis " << k << ": " << mesh.Normals()[i][k] << " vs "
+            << expected[i][k];
+      }
+    }
+  }
 }
 
 TEST(MeshTest, ValidateNamesTheProblem) {
