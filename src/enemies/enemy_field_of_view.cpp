@@ -88,6 +88,13 @@ void SinCosOfDegrees(const float* degrees, double* sines, double* cosines, std::
   }
 }
 
+// toLocal * (p, 1) without the w row and the multiplication by w = 1, added up in the same
+// order, so the very same point comes out.
+glm::vec3 ToLocalPoint(const glm::mat4& toLocal, const glm::vec3& p) {
+  const glm::vec3 x(toLocal[0]), y(toLocal[1]), z(toLocal[2]), w(toLocal[3]);
+  return (x * p.x + y * p.y) + (z * p.z + w);
+}
+
 bool IsZero(const glm::vec3& p) { return glm::dot(p, p) < EnemyFieldOfView::kZeroSqrLength; }
 
 const char* MaterialName(const MeshRenderer* renderer, const EnemyFieldOfView& view) {
@@ -267,17 +274,20 @@ void EnemyFieldOfView::DrawFieldOfView() {
     drawing_ = false;
   }
 
+  // Vertex 0 is the own origin, vertex k + 1 point k in local space.
   const glm::mat4 toLocal = transform()->worldToLocalMatrix();
-  vertices_.clear();
-  triangles_.clear();
-  if (!viewPoints_.empty()) {
-    vertices_.emplace_back(0.0f);
-    for (const glm::vec3& p : viewPoints_) vertices_.emplace_back(toLocal * glm::vec4(p, 1.0f));
-    const int triangleCount = static_cast<int>(vertices_.size()) - 2;
-    for (int k = 0; k < triangleCount; ++k) {
-      triangles_.push_back(0);
-      triangles_.push_back(k + 1);
-      triangles_.push_back(k + 2);
+  vertices_.resize(viewPoints_.empty() ? 0 : viewPoints_.size() + 1);
+  if (!vertices_.empty()) vertices_[0] = glm::vec3(0.0f);
+  for (std::size_t k = 0; k < viewPoints_.size(); ++k)
+    vertices_[k + 1] = ToLocalPoint(toLocal, viewPoints_[k]);
+  // Triangle k is (0, k + 1, k + 2): the list changes only with the number of vertices.
+  const std::size_t triangleCount = vertices_.size() > 2 ? vertices_.size() - 2 : 0;
+  if (triangles_.size() != 3 * triangleCount) {
+    triangles_.resize(3 * triangleCount);
+    for (std::size_t k = 0; k < triangleCount; ++k) {
+      triangles_[3 * k] = 0;
+      triangles_[3 * k + 1] = static_cast<int>(k) + 1;
+      triangles_[3 * k + 2] = static_cast<int>(k) + 2;
     }
   }
   viewMesh->Clear();
