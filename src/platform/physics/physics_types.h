@@ -2,6 +2,7 @@
 // Plain value types of the physics layer. Units are metres, y is up. Nothing here knows
 // about Bullet: the collider components of the engine wrap these.
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -71,14 +72,16 @@ struct RayHit {
   BodyId body;
 };
 
-// Gathered prims of one tree sorted for horizontal rays from one point: each is listed in
-// every sector of directions in which such a ray could meet its bounds, nearest first, and
-// left out when its bounds do not reach the point's height.
+// Gathered prims of one tree cut at the height of one point, for rays from it in that plane:
+// each with the directions in which such a ray could meet it, as a range of turns (a
+// direction's turn grows with its angle from +x towards +z, 1 a quarter turn, 4 a whole
+// one). Prims that do not reach the point's height are left out.
 struct HorizontalFan {
-  static constexpr int kSectors = 64;
   static constexpr std::uint32_t kNoFrame = 0xFFFFFFFFu;
+  static constexpr float kEveryTurn = 4.0f;  // a span meaning every direction
   struct Entry {
-    float near = 0.0f;  // distance from the point to the prim's bounds
+    float low = 0.0f;   // first turn of the range, in [0, 4)
+    float span = 0.0f;  // its width: turns from low to low + span (wrapping at 4) may meet it
     std::uint32_t prim = 0;
     std::uint32_t frame = kNoFrame;  // a box's: index into `boxFrames`
   };
@@ -87,16 +90,20 @@ struct HorizontalFan {
   struct alignas(16) BoxFrame {
     float origin[4];
   };
-  // Build scratch: a prim that reaches the height, with its first sector and their count.
-  struct Listed {
-    Entry entry;
-    std::uint16_t first = 0;
-    std::uint16_t count = 0;
-  };
-  std::uint32_t start[kSectors + 1] = {};  // sector k lists entries[start[k]..start[k + 1])
   std::vector<Entry> entries;
-  std::vector<Listed> listed;
   std::vector<BoxFrame> boxFrames;
+};
+
+// Unit directions in the horizontal plane whose turns, measured from `base`, run one way
+// through [0, kMaxSpan]: a fan of rays such as a vision cone casts, as
+// RayTree::RaycastHorizontalFan takes it.
+struct HorizontalRays {
+  static constexpr float kMaxSpan = 1.75f;
+  const glm::vec3* dirs = nullptr;
+  const float* turns = nullptr;  // each direction's turn from base
+  std::size_t count = 0;
+  float base = 0.0f;
+  bool rising = true;  // turns grow with the index
 };
 
 // The prims that rays from inside one sphere could hit, gathered once for many rays

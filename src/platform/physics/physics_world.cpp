@@ -639,8 +639,8 @@ void PhysicsWorld::GatherForRays(const glm::vec3& center, float radius, LayerBit
       impl_->movingTree.GatherSphere(center, out.radius, layerMask, out.ignoreTriggers,
                                      out.movingPrims);
   }
-  impl_->staticTree.SortForHorizontalRays(out.staticPrims, center, out.staticFan);
-  impl_->movingTree.SortForHorizontalRays(out.movingPrims, center, out.movingFan);
+  impl_->staticTree.CutForHorizontalRays(out.staticPrims, center, out.staticFan);
+  impl_->movingTree.CutForHorizontalRays(out.movingPrims, center, out.movingFan);
 }
 
 bool PhysicsWorld::Impl::GatherIsCurrent(const RayGather& gather) const {
@@ -707,16 +707,64 @@ std::optional<RayHit> PhysicsWorld::RaycastGathered(const RayGather& gather,
   return impl_->CastGathered(gather, origin, direction / len, maxDistance);
 }
 
+bool PhysicsWorld::Impl::CastHorizontalFan(const RayGather& gather, const glm::vec3& origin,
+                                           std::span<const glm::vec3> directions, float maxDistance,
+                                           std::span<std::optional<RayHit>> hits) const {
+  const std::size_t n = directions.size();
+  fanDirs.resize(n);
+  fanTurns.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const glm::vec3& direction = directions[i];
+    const float len = glm::length(direction);
+    if (!UsableDirection(direction, len)) return false;
+    // A unit direction (as the cones' mostly are) divides to itself.
+    fanDirs[i] = len == 1.0f ? direction : direction / len;
+    if (fanDirs[i].y != 0.0f) return false;
+  }
+  HorizontalRays rays;
+  if (!RayTree::MakeHorizontalRays(fanDirs, fanTurns.data(), rays)) return false;
+  staticFanHits.resize(n);
+  staticTree.RaycastHorizontalFan(gather.staticFan, origin, rays, maxDistance,
+                                  staticFanHits.data());
+  if (gather.usesMoving) {
+    movingFanHits.resize(n);
+    movingTree.RaycastHorizontalFan(gather.movingFan, origin, rays, maxDistance,
+                                    movingFanHits.data());
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const TreeRayResult& s = staticFanHits[i];
+    const TreeRayResult* hit = s.prim != TreeRayResult::kNoPrim ? &s : nullptr;
+    const RayTree* tree = &staticTree;
+    // As CastGathered settles it: the moving body only when strictly nearer.
+    if (gather.usesMoving && movingFanHits[i].prim != TreeRayResult::kNoPrim &&
+        (!hit || movingFanHits[i].distance < hit->distance)) {
+      hit = &movingFanHits[i];
+      tree = &movingTree;
+    }
+    if (!hit) {
+      hits[i].reset();
+      continue;
+    }
+    hits[i] = RayHit{origin + fanDirs[i] * hit->distance, hit->normal, hit->distance,
+                     BodyId{tree->BodyOf(hit->prim)}};
+  }
+  return true;
+}
+
 void PhysicsWorld::RaycastGathered(const RayGather& gather, const glm::vec3& origin,
                                    std::span<const glm::vec3> directions, float maxDistance,
                                    std::span<std::optional<RayHit>> hits) const {
   const std::size_t n = std::min(directions.size(), hits.size());
   // Nothing can change between two of these rays: the gather is as current for all.
   const bool usable = InsideGather(gather, origin, maxDistance) && impl_->GatherIsCurrent(gather);
+  // From the centre, horizontal and running one way (a cone's rays): the prims meet the
+  // rays of their ranges at once.
+  if (usable && origin == gather.center &&
+      impl_->CastHorizontalFan(gather, origin, directions.first(n), maxDistance, hits.first(n)))
+    return;
   for (std::size_t i = 0; i < n; ++i) {
     const glm::vec3& direction = directions[i];
     const float len = glm::length(direction);
-    // A unit direction (as the cones' mostly are) divides to itself.
     hits[i] = usable && UsableDirection(direction, len)
                   ? impl_->CastGathered(gather, origin, len == 1.0f ? direction : direction / len,
                                         maxDistance)

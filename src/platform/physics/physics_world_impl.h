@@ -2,6 +2,8 @@
 // Private to src/platform/physics: the state behind PhysicsWorld, shared by its .cpp
 // files. Never include it from outside this folder (it brings in Bullet).
 #include <memory>
+#include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -54,6 +56,11 @@ class PhysicsWorld::Impl {
   // A current gather's answer for a unit `dir` that stays inside it.
   std::optional<RayHit> CastGathered(const RayGather& gather, const glm::vec3& origin,
                                      const glm::vec3& dir, float maxDistance) const;
+  // A current gather's answers for rays from its centre that form a horizontal fan
+  // (RayTree::MakeHorizontalRays); false, with nothing written, for any other rays.
+  bool CastHorizontalFan(const RayGather& gather, const glm::vec3& origin,
+                         std::span<const glm::vec3> directions, float maxDistance,
+                         std::span<std::optional<RayHit>> hits) const;
 
   bool RaycastUnit(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, LayerBits mask,
                    bool ignoreTriggers, std::uint32_t ignoreBody, RayHit& out) const;
@@ -113,6 +120,11 @@ class PhysicsWorld::Impl {
   // moving body touched since. A query whose mask misses them all needs no moving tree.
   mutable LayerBits movingLayers = 0;
   mutable std::vector<TreePrim> treePrims;  // gathered for a rebuild, kept for the next
+  // Scratch of CastHorizontalFan, kept for the next fan.
+  mutable std::vector<glm::vec3> fanDirs;
+  mutable std::vector<float> fanTurns;
+  mutable std::vector<TreeRayResult> staticFanHits;
+  mutable std::vector<TreeRayResult> movingFanHits;
 
   // Trigger pairs (trigger id, other id) of the last step, sorted.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;

@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #if (defined(__SSE__) || defined(_M_X64)) && !defined(TOV_RAY_TREE_NO_SIMD)
 #include <xmmintrin.h>
@@ -41,7 +42,42 @@ float Turn(float x, float z) {
   return z >= 0.0f ? 1.0f - p : 3.0f + p;
 }
 
-constexpr float kSectorsPerTurn = HorizontalFan::kSectors / 4.0f;
+// A turn difference brought into (-2, 2].
+float Wrapped(float d) {
+  if (d > 2.0f) d -= 4.0f;
+  if (d <= -2.0f) d += 4.0f;
+  return d;
+}
+
+// Room on each side of a prim's range of turns for the rounding of its corners' turns,
+// with plenty to spare: a ray let in by it is only tested for nothing.
+constexpr float kTurnPad = 4e-3f;
+
+// The range of turns in which rays from (ox, oz) meet the convex footprint with corners
+// (x[c], z[c]) and nearest point (nx, nz), padded, into `entry`. Seen from outside, the
+// footprint lies within a quarter turn either way of the direction to its nearest point,
+// so the corners' turns measured from that one never fold over. Too near for that
+// direction to be sure of, or with a corner beyond the quarter, it takes every turn.
+void TurnRange(const float* x, const float* z, int count, float ox, float oz, float nx, float nz,
+               HorizontalFan::Entry& entry) {
+  constexpr float kSureDistance = 1e-3f;
+  constexpr float kFoldGuard = 1.25f;
+  const float rx = nx - ox, rz = nz - oz;
+  if (!(rx * rx + rz * rz > kSureDistance * kSureDistance)) return;
+  const float t0 = Turn(rx, rz);
+  float low = 0.0f, high = 0.0f;
+  for (int c = 0; c < count; ++c) {
+    const float d = Wrapped(Turn(x[c] - ox, z[c] - oz) - t0);
+    low = std::min(low, d);
+    high = std::max(high, d);
+  }
+  if (low < -kFoldGuard || high > kFoldGuard) return;
+  float first = t0 + low - kTurnPad;
+  if (first < 0.0f) first += 4.0f;
+  if (first >= 4.0f) first -= 4.0f;
+  entry.low = first;
+  entry.span = high - low + 2.0f * kTurnPad;
+}
 
 }  // namespace
 
@@ -396,102 +432,90 @@ bool RayTree::RaycastAmong(const std::vector<std::uint32_t>& prims, const glm::v
   return found;
 }
 
-void RayTree::SortForHorizontalRays(const std::vector<std::uint32_t>& prims,
-                                    const glm::vec3& origin, HorizontalFan& fan) const {
-  constexpr int kSectors = HorizontalFan::kSectors;
-  fan.listed.clear();
+void RayTree::CutForHorizontalRays(const std::vector<std::uint32_t>& prims, const glm::vec3& origin,
+                                   HorizontalFan& fan) const {
+  fan.entries.clear();
   fan.boxFrames.clear();
-  if (prims.empty()) {  // most fans of the moving tree: nothing to deal out
-    fan.entries.clear();
-    std::fill(std::begin(fan.start), std::end(fan.start), 0u);
-    return;
-  }
-  std::uint32_t counts[kSectors] = {};
   for (std::uint32_t i : prims) {
+    const TreePrim& p = prims_[i];
     glm::vec3 lo, hi;
-    PrimBounds(prims_[i], lo, hi);
+    PrimBounds(p, lo, hi);
     // Padded as the tree's boxes are: nothing is left out that a node box lets a ray reach.
     lo -= Pad(lo);
     hi += Pad(hi);
     if (origin.y < lo.y || origin.y > hi.y) continue;
-    const float dx = std::max({lo.x - origin.x, 0.0f, origin.x - hi.x});
-    const float dz = std::max({lo.z - origin.z, 0.0f, origin.z - hi.z});
-    int first = 0, count = kSectors;
-    if (dx > 0.0f || dz > 0.0f) {
-      // From outside, the footprint's corners span less than half a turn: measured from one
-      // corner, the others lie within two either way.
-      const float x[4] = {lo.x, hi.x, lo.x, hi.x};
-      const float z[4] = {lo.z, lo.z, hi.z, hi.z};
-      const float t0 = Turn(x[0] - origin.x, z[0] - origin.z);
-      float low = 0.0f, high = 0.0f;
-      for (int c = 1; c < 4; ++c) {
-        float d = Turn(x[c] - origin.x, z[c] - origin.z) - t0;
-        if (d > 2.0f) d -= 4.0f;
-        if (d <= -2.0f) d += 4.0f;
-        low = std::min(low, d);
-        high = std::max(high, d);
-      }
-      // Close to an edge the span nears half a turn, where rounding could fold it the wrong
-      // way: such prims go in every sector. A sector more on each side covers the rounding of
-      // the turns.
-      if (high - low <= 1.5f) {
-        const int a = static_cast<int>(std::floor((t0 + low) * kSectorsPerTurn)) - 1;
-        const int b = static_cast<int>(std::floor((t0 + high) * kSectorsPerTurn)) + 1;
-        first = ((a % kSectors) + kSectors) % kSectors;
-        count = b - a + 1;
-      }
-    }
-    std::uint32_t frame = HorizontalFan::kNoFrame;
+    HorizontalFan::Entry entry{0.0f, HorizontalFan::kEveryTurn, i, HorizontalFan::kNoFrame};
+    // A box turned only about the vertical cuts the plane in its own rectangle, tighter
+    // than its bounds when it stands at a slant.
+    const bool upright = p.kind == PrimKind::Box && p.axes[1] == glm::vec3(0.0f, 1.0f, 0.0f) &&
+                         p.axes[0].y == 0.0f && p.axes[2].y == 0.0f;
 #ifdef TOV_RAY_TREE_SSE
-    if (filters_[i].kind == PrimKind::Box) {
-      frame = static_cast<std::uint32_t>(fan.boxFrames.size());
-      _mm_store_ps(fan.boxFrames.emplace_back().origin,
-                   BoxLocalOrigin(boxes_[filters_[i].shape], origin));
+    if (p.kind == PrimKind::Box) {
+      const BoxShape& box = boxes_[filters_[i].shape];
+      HorizontalFan::BoxFrame frame;
+      _mm_store_ps(frame.origin, BoxLocalOrigin(box, origin));
+      // Its top and bottom are parallel to every ray of the plane: from above or below
+      // them, the box test meets it with none.
+      if (upright && (frame.origin[1] < -box.half[1] || frame.origin[1] > box.half[1])) continue;
+      entry.frame = static_cast<std::uint32_t>(fan.boxFrames.size());
+      fan.boxFrames.push_back(frame);
     }
 #endif
-    fan.listed.push_back({{std::sqrt(dx * dx + dz * dz), i, frame},
-                          static_cast<std::uint16_t>(first),
-                          static_cast<std::uint16_t>(count)});
-    for (int k = 0; k < count; ++k) ++counts[(first + k) % kSectors];
+    if (upright) {
+      const glm::vec3 r = origin - p.p0;
+      const glm::vec2 local(glm::dot(p.axes[0], r), glm::dot(p.axes[2], r));
+      // Grown as the bounds are, for the rounding of its corners.
+      const float grow = 1e-4f + 1e-6f * (std::max(std::fabs(p.p0.x), std::fabs(p.p0.z)) +
+                                          std::max(p.p1.x, p.p1.z));
+      const glm::vec2 half(p.p1.x + grow, p.p1.z + grow);
+      if (std::fabs(local.x) > half.x || std::fabs(local.y) > half.y) {
+        const glm::vec2 ax = glm::vec2(p.axes[0].x, p.axes[0].z) * half.x;
+        const glm::vec2 az = glm::vec2(p.axes[2].x, p.axes[2].z) * half.y;
+        const glm::vec2 c(p.p0.x, p.p0.z);
+        const glm::vec2 corners[4] = {c - ax - az, c + ax - az, c - ax + az, c + ax + az};
+        const float x[4] = {corners[0].x, corners[1].x, corners[2].x, corners[3].x};
+        const float z[4] = {corners[0].y, corners[1].y, corners[2].y, corners[3].y};
+        const glm::vec2 nearest =
+            c + glm::vec2(p.axes[0].x, p.axes[0].z) * std::clamp(local.x, -half.x, half.x) +
+            glm::vec2(p.axes[2].x, p.axes[2].z) * std::clamp(local.y, -half.y, half.y);
+        TurnRange(x, z, 4, origin.x, origin.z, nearest.x, nearest.y, entry);
+      }
+    } else if (origin.x < lo.x || origin.x > hi.x || origin.z < lo.z || origin.z > hi.z) {
+      const float x[4] = {lo.x, hi.x, lo.x, hi.x};
+      const float z[4] = {lo.z, lo.z, hi.z, hi.z};
+      TurnRange(x, z, 4, origin.x, origin.z, std::clamp(origin.x, lo.x, hi.x),
+                std::clamp(origin.z, lo.z, hi.z), entry);
+    }
+    fan.entries.push_back(entry);
   }
-  // Nearest first: dealt out in this order, every sector comes out sorted.
-  std::sort(fan.listed.begin(), fan.listed.end(),
-            [](const HorizontalFan::Listed& a, const HorizontalFan::Listed& b) {
-              return a.entry.near < b.entry.near ||
-                     (a.entry.near == b.entry.near && a.entry.prim < b.entry.prim);
-            });
-  std::uint32_t cursor[kSectors];
-  fan.start[0] = 0;
-  for (int k = 0; k < kSectors; ++k) {
-    cursor[k] = fan.start[k];
-    fan.start[k + 1] = fan.start[k] + counts[k];
-  }
-  fan.entries.resize(fan.start[kSectors]);
-  for (const HorizontalFan::Listed& l : fan.listed)
-    for (int k = 0; k < l.count; ++k) fan.entries[cursor[(l.first + k) % kSectors]++] = l.entry;
+}
+
+bool RayTree::RayEntry(const HorizontalFan& fan, const HorizontalFan::Entry& entry,
+                       const glm::vec3& o, const glm::vec3& d, float tMax, float& t,
+                       glm::vec3& normal) const {
+#ifdef TOV_RAY_TREE_SSE
+  if (entry.frame != HorizontalFan::kNoFrame)
+    return RayBoxLocal(boxes_[filters_[entry.prim].shape],
+                       _mm_load_ps(fan.boxFrames[entry.frame].origin), d, tMax, t, normal);
+#else
+  (void)fan;
+#endif
+  return RayPrim(entry.prim, o, d, tMax, t, normal);
 }
 
 bool RayTree::RaycastHorizontal(const HorizontalFan& fan, const glm::vec3& origin,
                                 const glm::vec3& dir, float maxDistance, TreeRayResult& out) const {
-  const int sector =
-      std::min(static_cast<int>(Turn(dir.x, dir.z) * kSectorsPerTurn), HorizontalFan::kSectors - 1);
+  const float turn = Turn(dir.x, dir.z);
   bool found = false;
   float best = maxDistance;
-  for (std::uint32_t e = fan.start[sector]; e < fan.start[sector + 1]; ++e) {
-    const HorizontalFan::Entry& entry = fan.entries[e];
-    if (entry.near > best) break;  // this one and all after it are beyond the hit
+  for (const HorizontalFan::Entry& entry : fan.entries) {
+    float r = turn - entry.low;
+    if (r < 0.0f) r += 4.0f;
+    if (!(r <= entry.span)) continue;
     float t = 0.0f;
     glm::vec3 normal(0.0f);
-#ifdef TOV_RAY_TREE_SSE
-    const bool hit =
-        entry.frame != HorizontalFan::kNoFrame
-            ? RayBoxLocal(boxes_[filters_[entry.prim].shape],
-                          _mm_load_ps(fan.boxFrames[entry.frame].origin), dir, best, t, normal)
-            : RayPrim(entry.prim, origin, dir, best, t, normal);
-#else
-    const bool hit = RayPrim(entry.prim, origin, dir, best, t, normal);
-#endif
-    if (hit && (!found || Closer(t, entry.prim, best, out.prim))) {
+    if (RayEntry(fan, entry, origin, dir, best, t, normal) &&
+        (!found || Closer(t, entry.prim, best, out.prim))) {
       best = t;
       found = true;
       out.distance = t;
@@ -500,6 +524,67 @@ bool RayTree::RaycastHorizontal(const HorizontalFan& fan, const glm::vec3& origi
     }
   }
   return found;
+}
+
+void RayTree::RaycastHorizontalFan(const HorizontalFan& fan, const glm::vec3& origin,
+                                   const HorizontalRays& rays, float maxDistance,
+                                   TreeRayResult* out) const {
+  const std::size_t n = rays.count;
+  for (std::size_t i = 0; i < n; ++i)
+    out[i] = TreeRayResult{maxDistance, TreeRayResult::kNoPrim, glm::vec3(0.0f)};
+  const float* first = rays.turns;
+  const float* last = rays.turns + n;
+  // Tests `entry` against the rays whose turns lie in [low, high].
+  auto cover = [&](const HorizontalFan::Entry& entry, float low, float high) {
+    std::size_t begin, end;
+    if (rays.rising) {
+      begin = static_cast<std::size_t>(std::lower_bound(first, last, low) - first);
+      end = static_cast<std::size_t>(std::upper_bound(first, last, high) - first);
+    } else {
+      begin = static_cast<std::size_t>(std::lower_bound(first, last, high, std::greater<float>()) -
+                                       first);
+      end = static_cast<std::size_t>(std::upper_bound(first, last, low, std::greater<float>()) -
+                                     first);
+    }
+    for (std::size_t i = begin; i < end; ++i) {
+      TreeRayResult& best = out[i];
+      float t = 0.0f;
+      glm::vec3 normal(0.0f);
+      if (RayEntry(fan, entry, origin, rays.dirs[i], best.distance, t, normal) &&
+          (best.prim == TreeRayResult::kNoPrim || Closer(t, entry.prim, best.distance, best.prim)))
+        best = TreeRayResult{t, entry.prim, normal};
+    }
+  };
+  for (const HorizontalFan::Entry& entry : fan.entries) {
+    // Brought into (-2, 2] from the fan's base, a range can still run past 4, where it
+    // wraps round to the fan's first turns; it never reaches from below 0 into the fan.
+    if (entry.span >= HorizontalFan::kEveryTurn) {
+      cover(entry, -HorizontalFan::kEveryTurn, HorizontalFan::kEveryTurn);
+      continue;
+    }
+    const float low = Wrapped(entry.low - rays.base);
+    const float high = low + entry.span;
+    cover(entry, low, high);
+    if (high >= 4.0f) cover(entry, low - 4.0f, high - 4.0f);
+  }
+}
+
+bool RayTree::MakeHorizontalRays(std::span<const glm::vec3> dirs, float* turns,
+                                 HorizontalRays& rays) {
+  const std::size_t n = dirs.size();
+  if (n == 0) return false;
+  for (std::size_t i = 0; i < n; ++i) turns[i] = Turn(dirs[i].x, dirs[i].z);
+  const bool rising = Wrapped(turns[n - 1] - turns[0]) >= 0.0f;
+  const float base = rising ? turns[0] : turns[n - 1];
+  float previous = rising ? 0.0f : HorizontalRays::kMaxSpan;
+  for (std::size_t i = 0; i < n; ++i) {
+    const float turn = Wrapped(turns[i] - base);
+    if (!(turn >= 0.0f && turn <= HorizontalRays::kMaxSpan)) return false;
+    if (rising ? turn < previous : turn > previous) return false;
+    turns[i] = previous = turn;
+  }
+  rays = HorizontalRays{dirs.data(), turns, n, base, rising};
+  return true;
 }
 
 bool RayTree::RayPrim(std::uint32_t prim, const glm::vec3& o, const glm::vec3& d, float tMax,

@@ -8,6 +8,7 @@
 // The ray path reads only the wide nodes, a small filter record per prim and the shape
 // arrays (one per kind); it allocates nothing and makes no indirect calls.
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -34,6 +35,7 @@ struct TreePrim {
 };
 
 struct TreeRayResult {
+  static constexpr std::uint32_t kNoPrim = 0xFFFFFFFFu;
   float distance = 0.0f;
   std::uint32_t prim = 0;  // index into Prims()
   glm::vec3 normal{0.0f};  // unit, facing the ray origin
@@ -73,13 +75,23 @@ class RayTree {
                     const glm::vec3& dir, float maxDistance, TreeRayResult& out) const;
 
   // Lists the given prims (indices into Prims()) in `fan` for horizontal rays from
-  // `origin`. The buffers of `fan` are reused.
-  void SortForHorizontalRays(const std::vector<std::uint32_t>& prims, const glm::vec3& origin,
-                             HorizontalFan& fan) const;
+  // `origin`, each with the range of turns in which such a ray could meet it. The buffers
+  // of `fan` are reused.
+  void CutForHorizontalRays(const std::vector<std::uint32_t>& prims, const glm::vec3& origin,
+                            HorizontalFan& fan) const;
   // RaycastAmong the prims of `fan` for a ray from its `origin` with dir.y == 0: only the
-  // prims of the ray's sector are tested, nearest first, until one is farther than a hit.
+  // prims whose range holds the ray's turn are tested.
   bool RaycastHorizontal(const HorizontalFan& fan, const glm::vec3& origin, const glm::vec3& dir,
                          float maxDistance, TreeRayResult& out) const;
+  // RaycastHorizontal for every ray of `rays` into out[i] (prim kNoPrim for a miss): each
+  // prim is tested only against the rays of its range, which it finds by bisection.
+  void RaycastHorizontalFan(const HorizontalFan& fan, const glm::vec3& origin,
+                            const HorizontalRays& rays, float maxDistance,
+                            TreeRayResult* out) const;
+  // Describes the unit directions `dirs` (all with y == 0) as a fan, writing their turns to
+  // `turns` (sized alike); false when they do not run one way within HorizontalRays::kMaxSpan.
+  static bool MakeHorizontalRays(std::span<const glm::vec3> dirs, float* turns,
+                                 HorizontalRays& rays);
 
   // New flags for every prim of `body`; bounds do not change, so no rebuild is needed.
   void SetBodyFlags(std::uint32_t body, LayerBits layerBit, bool trigger, bool enabled);
@@ -156,6 +168,9 @@ class RayTree {
   }
   bool RayPrim(std::uint32_t prim, const glm::vec3& o, const glm::vec3& d, float tMax, float& t,
                glm::vec3& normal) const;
+  // RayPrim for a prim of a horizontal fan, from the fan's origin.
+  bool RayEntry(const HorizontalFan& fan, const HorizontalFan::Entry& entry, const glm::vec3& o,
+                const glm::vec3& d, float tMax, float& t, glm::vec3& normal) const;
 
   std::vector<BuildItem> buildItems_;  // build scratch, kept for the next build
   std::vector<Node> buildNodes_;
