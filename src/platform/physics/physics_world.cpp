@@ -400,13 +400,18 @@ void PhysicsWorld::Impl::RefreshMoving() const {
 bool PhysicsWorld::Impl::RaycastUnit(const glm::vec3& origin, const glm::vec3& dir,
                                      float maxDistance, LayerBits mask, bool ignoreTriggers,
                                      std::uint32_t ignoreBody, RayHit& out) const {
-  RefreshTrees();
+  RefreshStatic();
   TreeRayResult hitStatic, hitMoving;
   const bool s =
       staticTree.Raycast(origin, dir, maxDistance, mask, ignoreTriggers, ignoreBody, hitStatic);
   const float limit = s ? hitStatic.distance : maxDistance;
-  const bool m =
-      movingTree.Raycast(origin, dir, limit, mask, ignoreTriggers, ignoreBody, hitMoving);
+  // A ray whose mask no moving body can be on (a cone's sight line to a wall) leaves the
+  // moving tree, rebuilt after every move, alone.
+  bool m = false;
+  if ((mask & movingLayers) != 0) {
+    RefreshMoving();
+    m = movingTree.Raycast(origin, dir, limit, mask, ignoreTriggers, ignoreBody, hitMoving);
+  }
   if (!s && !m) return false;
   const bool useMoving = m && (!s || hitMoving.distance < hitStatic.distance);
   const RayTree& tree = useMoving ? movingTree : staticTree;
