@@ -139,6 +139,7 @@ void RayTree::Build(const std::vector<TreePrim>& prims) {
   FillShapes();
   wide_.reserve(nodes.size() / 2 + 1);
   Collapse(nodes, 0);
+  FillLayers();
 }
 
 void RayTree::FillShapes() {
@@ -178,11 +179,33 @@ void RayTree::FillShapes() {
 }
 
 void RayTree::SetBodyFlags(std::uint32_t body, LayerBits layerBit, bool trigger, bool enabled) {
+  bool changed = false;
   for (std::size_t i = 0; i < prims_.size(); ++i) {
     if (prims_[i].body != body) continue;
     prims_[i].layerBit = filters_[i].layerBit = layerBit;
     prims_[i].trigger = filters_[i].trigger = trigger;
     prims_[i].enabled = filters_[i].enabled = enabled;
+    changed = true;
+  }
+  if (changed) FillLayers();
+}
+
+void RayTree::FillLayers() {
+  // Children come after their parent: backwards, every child is done before its parent.
+  for (std::size_t n = wide_.size(); n-- > 0;) {
+    WideNode& w = wide_[n];
+    for (int k = 0; k < kWidth; ++k) {
+      const std::uint32_t child = w.child[k];
+      LayerBits bits = 0;
+      if (child == kNoChild) {
+      } else if (child & kPrimChild) {
+        const PrimFilter& f = filters_[child & ~kPrimChild];
+        bits = f.enabled ? f.layerBit : 0;
+      } else {
+        for (LayerBits b : wide_[child].layers) bits |= b;
+      }
+      w.layers[k] = bits;
+    }
   }
 }
 
@@ -659,6 +682,8 @@ bool RayTree::Raycast(const glm::vec3& origin, const glm::vec3& dir, float maxDi
       const WideNode& w = wide_[ref];
       alignas(16) float tn[kWidth];
       int hitMask = 0;
+      int layerMask = 0;  // the children with a prim on the mask
+      for (int k = 0; k < kWidth; ++k) layerMask |= ((w.layers[k] & mask) != 0) << k;
 #ifdef TOV_RAY_TREE_SSE
       const __m128 limit = _mm_set1_ps(best);
       for (int g = 0; g < kWidth; g += 4) {
@@ -685,6 +710,7 @@ bool RayTree::Raycast(const glm::vec3& origin, const glm::vec3& dir, float maxDi
         if (enter <= exit) hitMask |= 1 << k;
       }
 #endif
+      hitMask &= layerMask;
       if (hitMask != 0) {
         // Go on with the nearest hit child and push the others far to near. One and two
         // hits are most nodes: they take the short paths, with no sorting.

@@ -114,6 +114,7 @@ class RayTree {
   struct alignas(64) WideNode {
     float bounds[6][kWidth];  // min x, y, z, max x, y, z
     std::uint32_t child[kWidth];
+    LayerBits layers[kWidth];  // the layers of the enabled prims under each child
   };
   // Everything the leaf looks at before its exact test.
   struct PrimFilter {
@@ -156,6 +157,7 @@ class RayTree {
                  std::uint32_t begin, std::uint32_t end, int depth);
   std::uint32_t Collapse(const std::vector<Node>& nodes, std::uint32_t binary);
   void FillShapes();
+  void FillLayers();  // WideNode::layers, from the prims' flags
   static bool Accept(const PrimFilter& f, LayerBits mask, bool ignoreTriggers,
                      std::uint32_t ignoreBody) {
     return f.enabled && (f.layerBit & mask) != 0 && !(ignoreTriggers && f.trigger) &&
@@ -200,7 +202,7 @@ void RayTree::OverlapSphere(const glm::vec3& center, float radius, LayerBits mas
     const WideNode& node = wide_[stack[--top]];
     for (int k = 0; k < kWidth; ++k) {
       const std::uint32_t child = node.child[k];
-      if (child == kNoChild) continue;
+      if (child == kNoChild || (node.layers[k] & mask) == 0) continue;
       const float(&b)[6][kWidth] = node.bounds;
       if (b[3][k] < lo.x || b[0][k] > hi.x || b[4][k] < lo.y || b[1][k] > hi.y || b[5][k] < lo.z ||
           b[2][k] > hi.z)
