@@ -71,12 +71,14 @@ void TurnRange(const float* x, const float* z, int count, float ox, float oz, fl
     low = std::min(low, d);
     high = std::max(high, d);
   }
-  if (low < -kFoldGuard || high > kFoldGuard) return;
+  const float span = high - low + 2.0f * kTurnPad;
+  // Seen from outside, a convex footprint spans less than half a turn.
+  if (low < -kFoldGuard || high > kFoldGuard || !(span < 2.0f)) return;
   float first = t0 + low - kTurnPad;
   if (first < 0.0f) first += 4.0f;
   if (first >= 4.0f) first -= 4.0f;
   entry.low = first;
-  entry.span = high - low + 2.0f * kTurnPad;
+  entry.span = span;
 }
 
 }  // namespace
@@ -579,16 +581,14 @@ void RayTree::RaycastHorizontalFan(const HorizontalFan& fan, const glm::vec3& or
     }
   };
   for (const HorizontalFan::Entry& entry : fan.entries) {
-    // Brought into (-2, 2] from the fan's base, a range can still run past 4, where it
-    // wraps round to the fan's first turns; it never reaches from below 0 into the fan.
     if (entry.span >= HorizontalFan::kEveryTurn) {
       cover(entry, -HorizontalFan::kEveryTurn, HorizontalFan::kEveryTurn);
       continue;
     }
+    // Brought into (-2, 2] from the fan's base, a range (under 2 wide) neither reaches from
+    // below 0 into the fan nor wraps round past 4 to its first turns.
     const float low = Wrapped(entry.low - rays.base);
-    const float high = low + entry.span;
-    cover(entry, low, high);
-    if (high >= 4.0f) cover(entry, low - 4.0f, high - 4.0f);
+    cover(entry, low, low + entry.span);
   }
 }
 

@@ -2,6 +2,8 @@
 // ray casts on the shipped maps: random rays from random points, the same answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <random>
 #include <string>
@@ -177,6 +179,96 @@ TEST_P(RayFanOnMaps, HorizontalRaysFromNavMeshPointsHitWhatRaycastHits) {
   EXPECT_LT(hits, rays);
   EXPECT_GT(moverHits, 20);
   EXPECT_GT(manyHits, rays / 10);
+}
+
+// Whole cones cast at once, as the enemies cast them, at the walls' edge cases: the first
+// ray aimed at a wall's corner, the eye touching a wall's face or standing inside a wall, a
+// wall just inside or just beyond the cone's radius; on the masks the game casts with. Each
+// ray must hit what Physics::Raycast hits, where and as it hits it.
+TEST_P(RayFanOnMaps, ConesAtWallCornersAndFacesHitWhatRaycastHits) {
+  test::TestWorld world;
+  level::PrepareResult prepared = level::PrepareLevelFile(level::LevelPath(GetParam()));
+  ASSERT_TRUE(prepared.level);
+  level::BuildLevel(*prepared.level);
+  world.Step(1);
+
+  const int wallsLayer = LayerMask::NameToLayer("Walls");
+  std::vector<BoxCollider*> walls;
+  for (BoxCollider* box : FindObjectsOfType<BoxCollider>())
+    if (box->gameObject()->layer == wallsLayer) walls.push_back(box);
+  ASSERT_GT(walls.size(), 10u);
+
+  std::mt19937 rng(4242);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  const std::uint32_t masks[] = {LayerMask::GetMask({"Walls"}),
+                                 LayerMask::GetMask({"Walls", "Shapes"}), LayerMask::Everything};
+  const float openings[] = {30.0f, 90.0f, 150.0f};
+  Physics::RayFan fan;
+  std::vector<glm::vec3> dirs;
+  std::vector<std::optional<RaycastHit>> many;
+  int rays = 0, manyHits = 0, cornersHit = 0, cornerFans = 0;
+  for (int fanIndex = 0; fanIndex < 800; ++fanIndex) {
+    const BoxCollider& wall =
+        *walls[std::uniform_int_distribution<std::size_t>(0, walls.size() - 1)(rng)];
+    const Transform& t = *wall.transform();
+    const glm::vec3 half = wall.size * 0.5f;
+    const float y = std::min(0.06f + 1.5f * unit(rng), wall.size.y) - half.y;  // on the wall
+    auto at = [&](float x, float z) { return t.TransformPoint(wall.center + glm::vec3(x, y, z)); };
+    glm::vec3 eye, aim;
+    float radius = 3.0f + 5.0f * unit(rng);
+    const int kind = fanIndex % 4;
+    switch (kind) {
+      case 0: {  // from outside, the first ray at a corner
+        aim = at(unit(rng) < 0.5f ? -half.x : half.x, unit(rng) < 0.5f ? -half.z : half.z);
+        const float away = 6.2831853f * unit(rng);
+        eye = aim + glm::vec3(std::sin(away), 0.0f, std::cos(away)) * (0.3f + 5.0f * unit(rng));
+        break;
+      }
+      case 1:  // touching a face, looking along it
+        eye = at(half.x * (unit(rng) - 0.5f), half.z);
+        aim = at(half.x, 2.0f * half.z);
+        break;
+      case 2:  // inside the wall
+        eye = at(half.x * (unit(rng) - 0.5f), 0.0f);
+        aim = eye + glm::vec3(std::sin(fanIndex * 1.7f), 0.0f, std::cos(fanIndex * 1.7f));
+        break;
+      default: {  // facing a face, the radius just short of it or just past it
+        const float gap = 0.5f + 4.0f * unit(rng);
+        eye = at(0.0f, half.z + gap);
+        aim = at(0.0f, half.z);
+        radius = gap + (fanIndex % 8 == 3 ? -1e-3f : 1e-3f);
+        break;
+      }
+    }
+    const float opening = openings[fanIndex % 3];
+    const float aimYaw = std::atan2(aim.x - eye.x, aim.z - eye.z) * 57.29578f;
+    const float first = kind == 0 ? aimYaw : aimYaw - opening * 0.5f;
+    const int steps = static_cast<int>(opening * 0.5f);
+    dirs.clear();
+    for (int i = 0; i <= steps; ++i) {
+      const float degrees = first + opening * static_cast<float>(i) / static_cast<float>(steps);
+      const double yaw = static_cast<double>(degrees) * 0.017453292519943295;
+      dirs.emplace_back(static_cast<float>(std::sin(yaw)), 0.0f, static_cast<float>(std::cos(yaw)));
+    }
+    // Backwards as often as forwards.
+    if (fanIndex % 5 < 2) std::reverse(dirs.begin(), dirs.end());
+    const std::uint32_t mask = masks[(fanIndex / 4) % 3];
+    fan.Gather(eye, radius, mask);
+    ExpectBatchMatchesRaycast(fan, eye, dirs, radius, mask, 1e-4f, /*compareNormals=*/true,
+                              fanIndex, many, manyHits);
+    if (HasFatalFailure()) return;
+    rays += static_cast<int>(dirs.size());
+    if (kind == 0) {
+      ++cornerFans;
+      const std::optional<RaycastHit>& cornerRay = fanIndex % 5 < 2 ? many.back() : many.front();
+      if (cornerRay) ++cornersHit;
+    }
+  }
+  EXPECT_GT(manyHits, rays / 10);
+  EXPECT_LT(manyHits, rays);
+  // The rays at the corners go either way, as the plain casts decide.
+  EXPECT_GT(cornersHit, 0);
+  EXPECT_LT(cornersHit, cornerFans);
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedMaps, RayFanOnMaps, ::testing::Values("Mall", "Home"));

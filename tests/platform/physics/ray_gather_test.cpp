@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "platform/core/log.h"
 #include "platform/physics/physics_world.h"
@@ -133,6 +134,79 @@ TEST_F(RayGatherTest, ChangesAndOtherRaysAfterTheGatherAreSeen) {
   // And one is taken away.
   world.Remove(late);
   EXPECT_FALSE(Fan(Yaw(270), 6.0f));
+}
+
+// Evenly spaced directions of a cone `opening` degrees wide from yaw `first`, in the order
+// a cone casts them or backwards.
+std::vector<glm::vec3> Cone(float first, float opening, int steps, bool backwards) {
+  std::vector<glm::vec3> dirs;
+  for (int i = 0; i <= steps; ++i) {
+    const int k = backwards ? steps - i : i;
+    dirs.push_back(Yaw(first + opening * static_cast<float>(k) / static_cast<float>(steps)));
+  }
+  return dirs;
+}
+
+// Whole cones at once against plain rays, round a scene of edge cases: corners the rays
+// graze, a box the eye touches, one it stands in, boxes just inside and just beyond the
+// radius, a box on another layer in front, shapes that are not upright boxes, and a
+// moving box on the mask. Cones of every width up to a full turn, both ways round, from
+// every heading (the turns wrap where a ray points along +x).
+TEST_F(RayGatherTest, ConesCastAtOnceHitWhatRaycastHits) {
+  world.Add(Box({3, 0.5f, 0}, {1, 2, 1}, kWalls));
+  world.Add(Box({-2.5f, 0.5f, -2.5f}, {1, 1, 1}, kWalls));        // corner on the 225-degree ray
+  world.Add(Box({0.25f, 0.5f, -1.0f}, {0.5f, 1, 0.5f}, kWalls));  // a face through the eye's x
+  world.Add(Box({0, 0.5f, 5.95f}, {1, 1, 0.1f}, kWalls));         // near face 0.1 inside 6
+  world.Add(Box({1.5f, 0.5f, 6.05f}, {1, 1, 0.1f}, kWalls));      // near face just beyond 6
+  BodyDesc turned = Box({-3, 0.5f, 2}, {2, 1, 0.3f}, kWalls);
+  turned.rotation = glm::angleAxis(glm::radians(30.0f), glm::vec3(0, 1, 0));
+  world.Add(turned);
+  BodyDesc tilted = Box({2, 0.5f, -3}, {2, 1, 0.3f}, kWalls);
+  tilted.rotation = glm::angleAxis(glm::radians(20.0f), glm::normalize(glm::vec3(1, 0, 1)));
+  world.Add(tilted);
+  BodyDesc ball;
+  ball.shape = ShapeDesc::Sphere({0, 0, 0}, 0.5f);
+  ball.position = {-1, 0.9f, 3};
+  ball.layer = kWalls;
+  world.Add(ball);
+  BodyDesc pill;
+  pill.shape = ShapeDesc::Capsule({0, 0, 0}, 0.3f, 2.0f, 0);
+  pill.position = {3, 0.5f, 3};
+  pill.layer = kWalls;
+  world.Add(pill);
+  world.Add(Box({-1.2f, 0.5f, 0}, {0.2f, 1, 3}, kOther));
+  world.Add(Box({4.5f, 0.5f, -1.5f}, {0.5f, 1, 0.5f}, kWalls, false));
+
+  // Eyes: open ground, touching a face, a hair in front of one (which then spans nearly half
+  // a turn), inside a box, on its corner.
+  const glm::vec3 eyes[] = {
+      kEye, {0.0f, 0.5f, -0.75f}, {0.25f, 0.5f, -0.748f}, {3.0f, 0.5f, 0.2f}, {2.5f, 0.5f, 0.5f}};
+  std::vector<std::optional<RayHit>> hits;
+  int rays = 0, hit = 0;
+  for (const glm::vec3& eye : eyes) {
+    world.GatherForRays(eye, 6.0f, LayerBit(kWalls), QueryTriggers::Collide, gather);
+    for (float opening : {10.0f, 90.0f, 157.0f, 200.0f, 360.0f}) {
+      for (float first = 0.0f; first < 360.0f; first += 7.5f) {
+        for (bool backwards : {false, true}) {
+          const std::vector<glm::vec3> dirs =
+              Cone(first, opening, static_cast<int>(opening * 0.5f), backwards);
+          hits.assign(dirs.size(), std::nullopt);
+          world.RaycastGathered(gather, eye, dirs, 6.0f, hits);
+          for (std::size_t r = 0; r < dirs.size(); ++r) {
+            SCOPED_TRACE(testing::Message() << "eye " << eye.x << "," << eye.z << " cone "
+                                            << opening << " from " << first << " ray " << r);
+            const std::optional<RayHit> want = Plain(dirs[r], 6.0f, eye);
+            ExpectSame(hits[r], want);
+            ++rays;
+            if (want) ++hit;
+            if (HasFatalFailure()) return;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(hit, rays / 4);
+  EXPECT_LT(hit, rays);
 }
 
 }  // namespace
