@@ -327,9 +327,14 @@ void Physics::RayFan::Raycast(std::span<const glm::vec3> directions, float maxDi
   found_.resize(n);
   sys.world().RaycastGathered(*gather_, origin_, directions.first(n), maxDistance, found_);
   for (std::size_t i = 0; i < n; ++i) {
-    RaycastHit hit;
-    hits[i].reset();
-    if (ReportHit(sys, found_[i], &hit)) hits[i] = hit;
+    std::optional<RaycastHit>& hit = hits[i];
+    if (!found_[i]) {
+      hit.reset();
+      continue;
+    }
+    // In place: a whole hit built aside and copied in stalls on the copy.
+    if (!hit) hit.emplace();
+    ReportHit(sys, found_[i], &*hit);
   }
 }
 

@@ -746,12 +746,17 @@ bool PhysicsWorld::Impl::CastHorizontalFan(const RayGather& gather, const glm::v
       hit = &movingFanHits[i];
       tree = &movingTree;
     }
+    std::optional<RayHit>& out = hits[i];
     if (!hit) {
-      hits[i].reset();
+      out.reset();
       continue;
     }
-    hits[i] = RayHit{origin + fanDirs[i] * hit->distance, hit->normal, hit->distance,
-                     BodyId{tree->BodyOf(hit->prim)}};
+    // Field by field: a whole RayHit built on the stack and copied stalls on the copy.
+    if (!out) out.emplace();
+    out->point = origin + fanDirs[i] * hit->distance;
+    out->normal = hit->normal;
+    out->distance = hit->distance;
+    out->body = BodyId{tree->BodyOf(hit->prim)};
   }
   return true;
 }
