@@ -53,30 +53,46 @@ float Wrapped(float d) {
 // with plenty to spare: a ray let in by it is only tested for nothing.
 constexpr float kTurnPad = 4e-3f;
 
-// The range of turns in which rays from (ox, oz) meet the convex footprint with corners
-// (x[c], z[c]) and nearest point (nx, nz), padded, into `entry`. Seen from outside, the
-// footprint lies within a quarter turn either way of the direction to its nearest point,
-// so the corners' turns measured from that one never fold over. Too near for that
-// direction to be sure of, or with a corner beyond the quarter, it takes every turn.
-void TurnRange(const float* x, const float* z, int count, float ox, float oz, float nx, float nz,
-               HorizontalFan::Entry& entry) {
-  constexpr float kSureDistance = 1e-3f;
-  constexpr float kFoldGuard = 1.25f;
-  const float rx = nx - ox, rz = nz - oz;
-  if (!(rx * rx + rz * rz > kSureDistance * kSureDistance)) return;
-  const float t0 = Turn(rx, rz);
-  float low = 0.0f, high = 0.0f;
-  for (int c = 0; c < count; ++c) {
-    const float d = Wrapped(Turn(x[c] - ox, z[c] - oz) - t0);
-    low = std::min(low, d);
-    high = std::max(high, d);
+// A rectangle of the horizontal plane: centre, unit axes and half extents (grown for the
+// rounding of its corners), and a point in its frame.
+struct Rectangle {
+  glm::vec2 center, u, v, half, local;
+};
+
+// The range of turns in which rays from the point meet the rectangle, padded, into `entry`.
+// From outside they meet it between the two corners that bound it as seen from there, the
+// turns growing from the first to the second. Inside it, or so near the line of a side that
+// the two corners are nearly opposite and their order unsure, every turn.
+void TurnRange(const Rectangle& r, HorizontalFan::Entry& entry) {
+  const float sx = r.local.x > r.half.x ? 1.0f : r.local.x < -r.half.x ? -1.0f : 0.0f;
+  const float sz = r.local.y > r.half.y ? 1.0f : r.local.y < -r.half.y ? -1.0f : 0.0f;
+  if (sx == 0.0f && sz == 0.0f) return;
+  // In the frame: beyond one side, its two ends; beyond a corner, its two neighbours.
+  glm::vec2 a, b;
+  if (sz == 0.0f) {
+    a = {sx * r.half.x, -r.half.y};
+    b = {sx * r.half.x, r.half.y};
+  } else if (sx == 0.0f) {
+    a = {-r.half.x, sz * r.half.y};
+    b = {r.half.x, sz * r.half.y};
+  } else {
+    a = {sx * r.half.x, -sz * r.half.y};
+    b = {-sx * r.half.x, sz * r.half.y};
   }
-  const float span = high - low + 2.0f * kTurnPad;
-  // Seen from outside, a convex footprint spans less than half a turn.
-  if (low < -kFoldGuard || high > kFoldGuard || !(span < 2.0f)) return;
-  float first = t0 + low - kTurnPad;
+  // From the point, in the world.
+  const glm::vec2 toA = r.u * (a.x - r.local.x) + r.v * (a.y - r.local.y);
+  const glm::vec2 toB = r.u * (b.x - r.local.x) + r.v * (b.y - r.local.y);
+  const float cross = toA.x * toB.y - toA.y * toB.x;
+  if (!(cross * cross > 1e-6f * glm::dot(toA, toA) * glm::dot(toB, toB))) return;
+  const glm::vec2& from = cross > 0.0f ? toA : toB;
+  const glm::vec2& to = cross > 0.0f ? toB : toA;
+  const float start = Turn(from.x, from.y);
+  float span = Turn(to.x, to.y) - start;
+  if (span < 0.0f) span += 4.0f;
+  span += 2.0f * kTurnPad;
+  if (!(span < 2.0f)) return;
+  float first = start - kTurnPad;
   if (first < 0.0f) first += 4.0f;
-  if (first >= 4.0f) first -= 4.0f;
   entry.low = first;
   entry.span = span;
 }
@@ -486,31 +502,26 @@ void RayTree::CutForHorizontalRays(const std::vector<std::uint32_t>& prims, cons
       fan.boxFrames.push_back(frame);
     }
 #endif
+    Rectangle footprint;
     if (upright) {
       const glm::vec3 r = origin - p.p0;
-      const glm::vec2 local(glm::dot(p.axes[0], r), glm::dot(p.axes[2], r));
       // Grown as the bounds are, for the rounding of its corners.
       const float grow = 1e-4f + 1e-6f * (std::max(std::fabs(p.p0.x), std::fabs(p.p0.z)) +
                                           std::max(p.p1.x, p.p1.z));
-      const glm::vec2 half(p.p1.x + grow, p.p1.z + grow);
-      if (std::fabs(local.x) > half.x || std::fabs(local.y) > half.y) {
-        const glm::vec2 ax = glm::vec2(p.axes[0].x, p.axes[0].z) * half.x;
-        const glm::vec2 az = glm::vec2(p.axes[2].x, p.axes[2].z) * half.y;
-        const glm::vec2 c(p.p0.x, p.p0.z);
-        const glm::vec2 corners[4] = {c - ax - az, c + ax - az, c - ax + az, c + ax + az};
-        const float x[4] = {corners[0].x, corners[1].x, corners[2].x, corners[3].x};
-        const float z[4] = {corners[0].y, corners[1].y, corners[2].y, corners[3].y};
-        const glm::vec2 nearest =
-            c + glm::vec2(p.axes[0].x, p.axes[0].z) * std::clamp(local.x, -half.x, half.x) +
-            glm::vec2(p.axes[2].x, p.axes[2].z) * std::clamp(local.y, -half.y, half.y);
-        TurnRange(x, z, 4, origin.x, origin.z, nearest.x, nearest.y, entry);
-      }
-    } else if (origin.x < lo.x || origin.x > hi.x || origin.z < lo.z || origin.z > hi.z) {
-      const float x[4] = {lo.x, hi.x, lo.x, hi.x};
-      const float z[4] = {lo.z, lo.z, hi.z, hi.z};
-      TurnRange(x, z, 4, origin.x, origin.z, std::clamp(origin.x, lo.x, hi.x),
-                std::clamp(origin.z, lo.z, hi.z), entry);
+      footprint = {{p.p0.x, p.p0.z},
+                   {p.axes[0].x, p.axes[0].z},
+                   {p.axes[2].x, p.axes[2].z},
+                   {p.p1.x + grow, p.p1.z + grow},
+                   {glm::dot(p.axes[0], r), glm::dot(p.axes[2], r)}};
+    } else {
+      const glm::vec2 center((lo.x + hi.x) * 0.5f, (lo.z + hi.z) * 0.5f);
+      footprint = {center,
+                   {1.0f, 0.0f},
+                   {0.0f, 1.0f},
+                   {(hi.x - lo.x) * 0.5f, (hi.z - lo.z) * 0.5f},
+                   glm::vec2(origin.x, origin.z) - center};
     }
+    TurnRange(footprint, entry);
     fan.entries.push_back(entry);
   }
 }
