@@ -720,11 +720,17 @@ bool PhysicsWorld::Impl::CastHorizontalFan(const RayGather& gather, const glm::v
   fanTurns.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     const glm::vec3& direction = directions[i];
-    const float len = glm::length(direction);
+    if (direction.y != 0.0f) return false;
+    // glm::length is the root of this; one of 1 is 1, and a unit direction (as the cones'
+    // mostly are) divides to itself.
+    const float squared = glm::dot(direction, direction);
+    if (squared == 1.0f) {
+      fanDirs[i] = direction;
+      continue;
+    }
+    const float len = std::sqrt(squared);
     if (!UsableDirection(direction, len)) return false;
-    // A unit direction (as the cones' mostly are) divides to itself.
     fanDirs[i] = len == 1.0f ? direction : direction / len;
-    if (fanDirs[i].y != 0.0f) return false;
   }
   HorizontalRays rays;
   if (!RayTree::MakeHorizontalRays(fanDirs, fanTurns.data(), rays)) return false;

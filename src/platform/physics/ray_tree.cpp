@@ -607,11 +607,26 @@ bool RayTree::MakeHorizontalRays(std::span<const glm::vec3> dirs, float* turns,
                                  HorizontalRays& rays) {
   const std::size_t n = dirs.size();
   if (n == 0) return false;
-  for (std::size_t i = 0; i < n; ++i) turns[i] = Turn(dirs[i].x, dirs[i].z);
+  std::size_t i = 0;
+#ifdef TOV_RAY_TREE_SSE
+  // Turn, four at a time: the same operations, so the same bits.
+  const __m128 signBit = _mm_set1_ps(-0.0f);
+  for (; i + 4 <= n; i += 4) {
+    const __m128 x = _mm_set_ps(dirs[i + 3].x, dirs[i + 2].x, dirs[i + 1].x, dirs[i].x);
+    const __m128 z = _mm_set_ps(dirs[i + 3].z, dirs[i + 2].z, dirs[i + 1].z, dirs[i].z);
+    const __m128 sum = _mm_add_ps(_mm_andnot_ps(signBit, x), _mm_andnot_ps(signBit, z));
+    const __m128 p = _mm_div_ps(x, sum);
+    const __m128 up = _mm_cmpge_ps(z, _mm_setzero_ps());
+    const __m128 turn = _mm_or_ps(_mm_and_ps(up, _mm_sub_ps(_mm_set1_ps(1.0f), p)),
+                                  _mm_andnot_ps(up, _mm_add_ps(_mm_set1_ps(3.0f), p)));
+    _mm_storeu_ps(turns + i, _mm_and_ps(_mm_cmpgt_ps(sum, _mm_setzero_ps()), turn));
+  }
+#endif
+  for (; i < n; ++i) turns[i] = Turn(dirs[i].x, dirs[i].z);
   const bool rising = Wrapped(turns[n - 1] - turns[0]) >= 0.0f;
   const float base = rising ? turns[0] : turns[n - 1];
   float previous = rising ? 0.0f : HorizontalRays::kMaxSpan;
-  for (std::size_t i = 0; i < n; ++i) {
+  for (i = 0; i < n; ++i) {
     const float turn = Wrapped(turns[i] - base);
     if (!(turn >= 0.0f && turn <= HorizontalRays::kMaxSpan)) return false;
     if (rising ? turn < previous : turn > previous) return false;
