@@ -718,22 +718,8 @@ bool PhysicsWorld::Impl::CastHorizontalFan(const RayGather& gather, const glm::v
   const std::size_t n = directions.size();
   fanDirs.resize(n);
   fanTurns.resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const glm::vec3& direction = directions[i];
-    if (direction.y != 0.0f) return false;
-    // glm::length is the root of this; one of 1 is 1, and a unit direction (as the cones'
-    // mostly are) divides to itself.
-    const float squared = glm::dot(direction, direction);
-    if (squared == 1.0f) {
-      fanDirs[i] = direction;
-      continue;
-    }
-    const float len = std::sqrt(squared);
-    if (!UsableDirection(direction, len)) return false;
-    fanDirs[i] = len == 1.0f ? direction : direction / len;
-  }
   HorizontalRays rays;
-  if (!RayTree::MakeHorizontalRays(fanDirs, fanTurns.data(), rays)) return false;
+  if (!RayTree::MakeHorizontalRays(directions, fanDirs.data(), fanTurns.data(), rays)) return false;
   staticFanHits.resize(n);
   staticTree.RaycastHorizontalFan(gather.staticFan, origin, rays, maxDistance,
                                   staticFanHits.data());

@@ -6,7 +6,6 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
-#include <functional>
 
 #if (defined(__SSE__) || defined(_M_X64)) && !defined(TOV_RAY_TREE_NO_SIMD)
 #include <xmmintrin.h>
@@ -544,19 +543,29 @@ bool RayTree::RaycastHorizontal(const HorizontalFan& fan, const glm::vec3& origi
   const float turn = Turn(dir.x, dir.z);
   bool found = false;
   float best = maxDistance;
-  for (const HorizontalFan::Entry& entry : fan.entries) {
-    float r = turn - entry.low;
-    if (r < 0.0f) r += 4.0f;
-    if (!(r <= entry.span)) continue;
-    float t = 0.0f;
-    glm::vec3 normal(0.0f);
-    if (RayEntry(fan, entry, origin, dir, best, t, normal) &&
-        (!found || Closer(t, entry.prim, best, out.prim))) {
-      best = t;
-      found = true;
-      out.distance = t;
-      out.prim = entry.prim;
-      out.normal = normal;
+  const std::size_t count = fan.entries.size();
+  for (std::size_t first = 0; first < count; first += 64) {
+    // Which entries of the next 64 hold the turn, without a branch to guess wrong for each.
+    const std::size_t chunk = std::min<std::size_t>(64, count - first);
+    std::uint64_t holding = 0;
+    for (std::size_t k = 0; k < chunk; ++k) {
+      const HorizontalFan::Entry& entry = fan.entries[first + k];
+      float r = turn - entry.low;
+      r += r < 0.0f ? 4.0f : 0.0f;
+      holding |= std::uint64_t{r <= entry.span} << k;
+    }
+    for (; holding != 0; holding &= holding - 1) {
+      const HorizontalFan::Entry& entry = fan.entries[first + std::countr_zero(holding)];
+      float t = 0.0f;
+      glm::vec3 normal(0.0f);
+      if (RayEntry(fan, entry, origin, dir, best, t, normal) &&
+          (!found || Closer(t, entry.prim, best, out.prim))) {
+        best = t;
+        found = true;
+        out.distance = t;
+        out.prim = entry.prim;
+        out.normal = normal;
+      }
     }
   }
   return found;
@@ -568,19 +577,21 @@ void RayTree::RaycastHorizontalFan(const HorizontalFan& fan, const glm::vec3& or
   const std::size_t n = rays.count;
   for (std::size_t i = 0; i < n; ++i)
     out[i] = TreeRayResult{maxDistance, TreeRayResult::kNoPrim, glm::vec3(0.0f)};
-  const float* first = rays.turns;
-  const float* last = rays.turns + n;
-  // Tests `entry` against the rays whose turns lie in [low, high].
+  // Tests `entry` against the rays whose turns lie in [low, high]. The turns run one way, so
+  // the rays before the range are those it counts: no branch to guess wrong.
   auto cover = [&](const HorizontalFan::Entry& entry, float low, float high) {
-    std::size_t begin, end;
+    std::size_t begin = 0, end = 0;
+    const float* turns = rays.turns;
     if (rays.rising) {
-      begin = static_cast<std::size_t>(std::lower_bound(first, last, low) - first);
-      end = static_cast<std::size_t>(std::upper_bound(first, last, high) - first);
+      for (std::size_t i = 0; i < n; ++i) {
+        begin += turns[i] < low;
+        end += turns[i] <= high;
+      }
     } else {
-      begin = static_cast<std::size_t>(std::lower_bound(first, last, high, std::greater<float>()) -
-                                       first);
-      end = static_cast<std::size_t>(std::upper_bound(first, last, low, std::greater<float>()) -
-                                     first);
+      for (std::size_t i = 0; i < n; ++i) {
+        begin += turns[i] > high;
+        end += turns[i] >= low;
+      }
     }
     for (std::size_t i = begin; i < end; ++i) {
       TreeRayResult& best = out[i];
@@ -603,26 +614,55 @@ void RayTree::RaycastHorizontalFan(const HorizontalFan& fan, const glm::vec3& or
   }
 }
 
-bool RayTree::MakeHorizontalRays(std::span<const glm::vec3> dirs, float* turns,
-                                 HorizontalRays& rays) {
-  const std::size_t n = dirs.size();
+bool RayTree::MakeHorizontalRays(std::span<const glm::vec3> directions, glm::vec3* units,
+                                 float* turns, HorizontalRays& rays) {
+  const std::size_t n = directions.size();
   if (n == 0) return false;
+  // The length is glm::length's, the root of the dot product summed in its order, and each
+  // component is divided by it: the unit direction has the bits of PhysicsWorld::Raycast's.
   std::size_t i = 0;
 #ifdef TOV_RAY_TREE_SSE
-  // Turn, four at a time: the same operations, so the same bits.
+  // Four at a time: the same operations, so the same bits.
   const __m128 signBit = _mm_set1_ps(-0.0f);
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 infinity = _mm_set1_ps(INFINITY);
   for (; i + 4 <= n; i += 4) {
-    const __m128 x = _mm_set_ps(dirs[i + 3].x, dirs[i + 2].x, dirs[i + 1].x, dirs[i].x);
-    const __m128 z = _mm_set_ps(dirs[i + 3].z, dirs[i + 2].z, dirs[i + 1].z, dirs[i].z);
-    const __m128 sum = _mm_add_ps(_mm_andnot_ps(signBit, x), _mm_andnot_ps(signBit, z));
-    const __m128 p = _mm_div_ps(x, sum);
-    const __m128 up = _mm_cmpge_ps(z, _mm_setzero_ps());
+    const glm::vec3* d = directions.data() + i;
+    const __m128 x = _mm_set_ps(d[3].x, d[2].x, d[1].x, d[0].x);
+    const __m128 y = _mm_set_ps(d[3].y, d[2].y, d[1].y, d[0].y);
+    const __m128 z = _mm_set_ps(d[3].z, d[2].z, d[1].z, d[0].z);
+    const __m128 len =
+        _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+    // Finite components (each below infinity in size; NaN fails), a finite non-zero length
+    // and y == 0.
+    const __m128 finite =
+        _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(signBit, x), infinity),
+                              _mm_cmplt_ps(_mm_andnot_ps(signBit, z), infinity)),
+                   _mm_and_ps(_mm_cmpgt_ps(len, zero), _mm_cmplt_ps(len, infinity)));
+    if (_mm_movemask_ps(_mm_and_ps(finite, _mm_cmpeq_ps(y, zero))) != 0xF) return false;
+    const __m128 ux = _mm_div_ps(x, len);
+    const __m128 uz = _mm_div_ps(z, len);
+    const __m128 sum = _mm_add_ps(_mm_andnot_ps(signBit, ux), _mm_andnot_ps(signBit, uz));
+    const __m128 p = _mm_div_ps(ux, sum);
+    const __m128 up = _mm_cmpge_ps(uz, zero);
     const __m128 turn = _mm_or_ps(_mm_and_ps(up, _mm_sub_ps(_mm_set1_ps(1.0f), p)),
                                   _mm_andnot_ps(up, _mm_add_ps(_mm_set1_ps(3.0f), p)));
-    _mm_storeu_ps(turns + i, _mm_and_ps(_mm_cmpgt_ps(sum, _mm_setzero_ps()), turn));
+    _mm_storeu_ps(turns + i, _mm_and_ps(_mm_cmpgt_ps(sum, zero), turn));
+    alignas(16) float xs[4], zs[4];
+    _mm_store_ps(xs, ux);
+    _mm_store_ps(zs, uz);
+    for (int k = 0; k < 4; ++k) units[i + k] = glm::vec3(xs[k], d[k].y, zs[k]);
   }
 #endif
-  for (; i < n; ++i) turns[i] = Turn(dirs[i].x, dirs[i].z);
+  for (; i < n; ++i) {
+    const glm::vec3& d = directions[i];
+    const float len = glm::length(d);
+    if (!(std::isfinite(d.x) && std::isfinite(d.z) && d.y == 0.0f && len > 0.0f &&
+          std::isfinite(len)))
+      return false;
+    units[i] = d / len;
+    turns[i] = Turn(units[i].x, units[i].z);
+  }
   const bool rising = Wrapped(turns[n - 1] - turns[0]) >= 0.0f;
   const float base = rising ? turns[0] : turns[n - 1];
   float previous = rising ? 0.0f : HorizontalRays::kMaxSpan;
@@ -632,7 +672,7 @@ bool RayTree::MakeHorizontalRays(std::span<const glm::vec3> dirs, float* turns,
     if (rising ? turn < previous : turn > previous) return false;
     turns[i] = previous = turn;
   }
-  rays = HorizontalRays{dirs.data(), turns, n, base, rising};
+  rays = HorizontalRays{units, turns, n, base, rising};
   return true;
 }
 

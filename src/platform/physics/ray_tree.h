@@ -88,10 +88,11 @@ class RayTree {
   void RaycastHorizontalFan(const HorizontalFan& fan, const glm::vec3& origin,
                             const HorizontalRays& rays, float maxDistance,
                             TreeRayResult* out) const;
-  // Describes the unit directions `dirs` (all with y == 0) as a fan, writing their turns to
-  // `turns` (sized alike); false when they do not run one way within HorizontalRays::kMaxSpan.
-  static bool MakeHorizontalRays(std::span<const glm::vec3> dirs, float* turns,
-                                 HorizontalRays& rays);
+  // Describes `directions` as a fan: each normalised into `units` as PhysicsWorld::Raycast
+  // normalises it, its turn written to `turns` (both sized alike). False when one is not a
+  // usable direction with y == 0, or they do not run one way within HorizontalRays::kMaxSpan.
+  static bool MakeHorizontalRays(std::span<const glm::vec3> directions, glm::vec3* units,
+                                 float* turns, HorizontalRays& rays);
 
   // New flags for every prim of `body`; bounds do not change, so no rebuild is needed.
   void SetBodyFlags(std::uint32_t body, LayerBits layerBit, bool trigger, bool enabled);
