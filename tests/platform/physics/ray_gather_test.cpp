@@ -149,9 +149,10 @@ std::vector<glm::vec3> Cone(float first, float opening, int steps, bool backward
 
 // Whole cones at once against plain rays, round a scene of edge cases: corners the rays
 // graze, a box the eye touches, one it stands in, boxes just inside and just beyond the
-// radius, a box on another layer in front, shapes that are not upright boxes, and a
-// moving box on the mask. Cones of every width up to a full turn, both ways round, from
-// every heading (the turns wrap where a ray points along +x).
+// radius, a box on another layer in front, shapes that are not upright boxes, a moving box
+// on the mask, and one above the plane that only tilted rays reach. Cones of every width up
+// to a full turn, both ways round, from every heading (the turns wrap where a ray points
+// along +x).
 TEST_F(RayGatherTest, ConesCastAtOnceHitWhatRaycastHits) {
   world.Add(Box({3, 0.5f, 0}, {1, 2, 1}, kWalls));
   world.Add(Box({-2.5f, 0.5f, -2.5f}, {1, 1, 1}, kWalls));        // corner on the 225-degree ray
@@ -176,6 +177,7 @@ TEST_F(RayGatherTest, ConesCastAtOnceHitWhatRaycastHits) {
   world.Add(pill);
   world.Add(Box({-1.2f, 0.5f, 0}, {0.2f, 1, 3}, kOther));
   world.Add(Box({4.5f, 0.5f, -1.5f}, {0.5f, 1, 0.5f}, kWalls, false));
+  world.Add(Box({-0.5f, 1.5f, -3.0f}, {1, 1, 1}, kWalls));  // over the rays' plane
 
   // Eyes: open ground, touching a face, a hair in front of one (which then spans nearly half
   // a turn), inside a box, on its corner.
@@ -185,11 +187,15 @@ TEST_F(RayGatherTest, ConesCastAtOnceHitWhatRaycastHits) {
   int rays = 0, hit = 0;
   for (const glm::vec3& eye : eyes) {
     world.GatherForRays(eye, 6.0f, LayerBit(kWalls), QueryTriggers::Collide, gather);
-    for (float opening : {10.0f, 90.0f, 157.0f, 200.0f, 360.0f}) {
+    // Of 6, 8, 46, 48, 79, 101 and 181 rays: some with a tail after the last four.
+    for (float opening : {10.0f, 14.0f, 90.0f, 94.0f, 157.0f, 200.0f, 360.0f}) {
       for (float first = 0.0f; first < 360.0f; first += 7.5f) {
-        for (bool backwards : {false, true}) {
-          const std::vector<glm::vec3> dirs =
-              Cone(first, opening, static_cast<int>(opening * 0.5f), backwards);
+        for (int variant = 0; variant < 3; ++variant) {
+          // Forwards, backwards, and tilted upwards (a cone's shape, but not in the plane).
+          std::vector<glm::vec3> dirs =
+              Cone(first, opening, static_cast<int>(opening * 0.5f), variant == 1);
+          if (variant == 2)
+            for (glm::vec3& d : dirs) d.y = 0.25f;
           hits.assign(dirs.size(), std::nullopt);
           world.RaycastGathered(gather, eye, dirs, 6.0f, hits);
           for (std::size_t r = 0; r < dirs.size(); ++r) {
