@@ -84,6 +84,7 @@ struct HorizontalFan {
     float span = 0.0f;  // its width: turns from low to low + span (wrapping at 4) may meet it
     std::uint32_t prim = 0;
     std::uint32_t frame = kNoFrame;  // a box's: index into `boxFrames`
+    bool upright = false;            // a box turned only about the vertical
   };
   // The point in the frame of a listed box (x, y, z, 0): the part of the box test that is
   // the same for every ray from it, worked out once.

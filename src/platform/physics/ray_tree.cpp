@@ -437,6 +437,57 @@ bool RayBoxLocal(const Shape& s, __m128 lo, const glm::vec3& d, float tMax, floa
 }
 #endif
 
+// RayBoxLocal for four horizontal rays (x and z of their unit directions) at once, against
+// a box turned only about the vertical that the rays' plane cuts: its y slab holds the
+// origin and is parallel to every ray, and the y parts of the rays' local directions are
+// 0, so only the x and z slabs remain, worked out as RayBoxLocal works them out. Returns
+// the lanes that hit within tMax, with their distances, whether z was the axis of entry
+// and whether that slab was met from its far side.
+template <class Shape>
+int UprightBoxFour(const Shape& s, const float* lo, __m128 dx, __m128 dz, __m128 tMax,
+                   __m128& tEnter, int& zEntered, int& flippedOfEntry) {
+  const __m128 signBit = _mm_set1_ps(-0.0f);
+  const __m128 tiny = _mm_set1_ps(1e-12f);
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 ldx = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(s.cols[0][0]), dx),
+                                _mm_mul_ps(_mm_set1_ps(s.cols[2][0]), dz));
+  const __m128 ldz = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(s.cols[0][2]), dx),
+                                _mm_mul_ps(_mm_set1_ps(s.cols[2][2]), dz));
+  const float hx = s.half[0], hz = s.half[2];
+  const __m128 parallelX = _mm_cmplt_ps(_mm_andnot_ps(signBit, ldx), tiny);
+  const __m128 parallelZ = _mm_cmplt_ps(_mm_andnot_ps(signBit, ldz), tiny);
+  const bool outsideX = lo[0] < -hx || lo[0] > hx;
+  const bool outsideZ = lo[2] < -hz || lo[2] > hz;
+  __m128 dead = _mm_setzero_ps();
+  if (outsideX) dead = _mm_or_ps(dead, parallelX);
+  if (outsideZ) dead = _mm_or_ps(dead, parallelZ);
+  const __m128 invX = _mm_div_ps(one, ldx);
+  const __m128 invZ = _mm_div_ps(one, ldz);
+  const __m128 t1x = _mm_mul_ps(_mm_set1_ps(-hx - lo[0]), invX);
+  const __m128 t2x = _mm_mul_ps(_mm_set1_ps(hx - lo[0]), invX);
+  const __m128 t1z = _mm_mul_ps(_mm_set1_ps(-hz - lo[2]), invZ);
+  const __m128 t2z = _mm_mul_ps(_mm_set1_ps(hz - lo[2]), invZ);
+  const __m128 flippedX = _mm_cmpgt_ps(t1x, t2x);
+  const __m128 flippedZ = _mm_cmpgt_ps(t1z, t2z);
+  auto select = [](__m128 m, __m128 a, __m128 b) {
+    return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b));
+  };
+  const __m128 nearX = select(parallelX, _mm_set1_ps(-INFINITY), select(flippedX, t2x, t1x));
+  const __m128 farX = select(parallelX, _mm_set1_ps(INFINITY), select(flippedX, t1x, t2x));
+  const __m128 nearZ = select(parallelZ, _mm_set1_ps(-INFINITY), select(flippedZ, t2z, t1z));
+  const __m128 farZ = select(parallelZ, _mm_set1_ps(INFINITY), select(flippedZ, t1z, t2z));
+  // The first axis with the largest entry wins; the exit is the nearer far side.
+  const __m128 zWins = _mm_cmpgt_ps(nearZ, nearX);
+  tEnter = select(zWins, nearZ, nearX);
+  const __m128 tExit = select(_mm_cmplt_ps(farZ, farX), farZ, farX);
+  const __m128 miss =
+      _mm_or_ps(_mm_or_ps(dead, _mm_cmpgt_ps(tEnter, tExit)),
+                _mm_or_ps(_mm_cmplt_ps(tEnter, _mm_setzero_ps()), _mm_cmpgt_ps(tEnter, tMax)));
+  zEntered = _mm_movemask_ps(zWins);
+  flippedOfEntry = _mm_movemask_ps(select(zWins, flippedZ, flippedX));
+  return ~_mm_movemask_ps(miss) & 0xF;
+}
+
 // shape_math::RayBox on the stored layout, the three slabs at once. The arithmetic is the
 // same operation for operation, so both give the same bits.
 template <class Shape>
@@ -498,6 +549,7 @@ void RayTree::CutForHorizontalRays(const std::vector<std::uint32_t>& prims, cons
       // them, the box test meets it with none.
       if (upright && (frame.origin[1] < -box.half[1] || frame.origin[1] > box.half[1])) continue;
       entry.frame = static_cast<std::uint32_t>(fan.boxFrames.size());
+      entry.upright = upright;
       fan.boxFrames.push_back(frame);
     }
 #endif
@@ -593,7 +645,39 @@ void RayTree::RaycastHorizontalFan(const HorizontalFan& fan, const glm::vec3& or
         end += turns[i] >= low;
       }
     }
-    for (std::size_t i = begin; i < end; ++i) {
+    std::size_t i = begin;
+#ifdef TOV_RAY_TREE_SSE
+    if (entry.upright) {
+      const BoxShape& box = boxes_[filters_[entry.prim].shape];
+      const float* lo = fan.boxFrames[entry.frame].origin;
+      for (; i + 4 <= end; i += 4) {
+        const glm::vec3* d = rays.dirs + i;
+        TreeRayResult* best = out + i;
+        __m128 tEnter;
+        int zEntered = 0, flipped = 0;
+        int hits = UprightBoxFour(
+            box, lo, _mm_set_ps(d[3].x, d[2].x, d[1].x, d[0].x),
+            _mm_set_ps(d[3].z, d[2].z, d[1].z, d[0].z),
+            _mm_set_ps(best[3].distance, best[2].distance, best[1].distance, best[0].distance),
+            tEnter, zEntered, flipped);
+        if (hits == 0) continue;
+        alignas(16) float t[4];
+        _mm_store_ps(t, tEnter);
+        for (; hits != 0; hits &= hits - 1) {
+          const int k = std::countr_zero(static_cast<unsigned>(hits));
+          if (best[k].prim != TreeRayResult::kNoPrim &&
+              !Closer(t[k], entry.prim, best[k].distance, best[k].prim))
+            continue;
+          const int axis = (zEntered >> k) & 1 ? 2 : 0;
+          const float sign = (flipped >> k) & 1 ? 1.0f : -1.0f;
+          best[k] = TreeRayResult{
+              t[k], entry.prim,
+              glm::vec3(box.cols[0][axis], box.cols[1][axis], box.cols[2][axis]) * sign};
+        }
+      }
+    }
+#endif
+    for (; i < end; ++i) {
       TreeRayResult& best = out[i];
       float t = 0.0f;
       glm::vec3 normal(0.0f);
