@@ -709,7 +709,9 @@ std::optional<RayHit> PhysicsWorld::RaycastGathered(const RayGather& gather,
   const bool inside = UsableDirection(direction, len) && InsideGather(gather, origin, maxDistance);
   if (!inside || !impl_->GatherIsCurrent(gather))
     return Raycast(origin, direction, maxDistance, gather.mask, triggers);
-  return impl_->CastGathered(gather, origin, direction / len, maxDistance);
+  // A unit direction (as the cones' mostly are) divides to itself.
+  return impl_->CastGathered(gather, origin, len == 1.0f ? direction : direction / len,
+                             maxDistance);
 }
 
 bool PhysicsWorld::Impl::CastHorizontalFan(const RayGather& gather, const glm::vec3& origin,

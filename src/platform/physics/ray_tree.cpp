@@ -50,7 +50,7 @@ float Wrapped(float d) {
 
 // Room on each side of a prim's range of turns for the rounding of its corners' turns,
 // with plenty to spare: a ray let in by it is only tested for nothing.
-constexpr float kTurnPad = 4e-3f;
+constexpr float kTurnPad = 1e-3f;
 
 // A rectangle of the horizontal plane: centre, unit axes and half extents (grown for the
 // rounding of its corners), and a point in its frame.
