@@ -84,7 +84,7 @@ class RayTree {
   bool RaycastHorizontal(const HorizontalFan& fan, const glm::vec3& origin, const glm::vec3& dir,
                          float maxDistance, TreeRayResult& out) const;
   // RaycastHorizontal for every ray of `rays` into out[i] (prim kNoPrim for a miss): each
-  // prim is tested only against the rays of its range, which it finds by bisection.
+  // prim is tested only against the rays of its range, found by counting the turns below it.
   void RaycastHorizontalFan(const HorizontalFan& fan, const glm::vec3& origin,
                             const HorizontalRays& rays, float maxDistance,
                             TreeRayResult* out) const;
