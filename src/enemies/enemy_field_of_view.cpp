@@ -48,7 +48,8 @@ float AngleBetween(const glm::vec3& from, const glm::vec3& to) {
 // first exact for |x| < 2^20 * pi/2), then the classic minimax kernels on [-pi/4, pi/4];
 // the quadrant's swap and signs are picked with bit masks, so that the loop vectorises.
 // Angles of 1e5 radians or more go to the library.
-void SinCosOfDegrees(const float* degrees, double* sines, double* cosines, std::size_t count) {
+[[gnu::always_inline]] inline void SinCosOfDegrees(const float* degrees, double* sines,
+                                                   double* cosines, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     const double x = static_cast<double>(degrees[i] * EnemyFieldOfView::kDegToRad);
     constexpr double kInvPio2 = 6.36619772367581382433e-01;
@@ -88,6 +89,61 @@ void SinCosOfDegrees(const float* degrees, double* sines, double* cosines, std::
   }
 }
 
+// The directions of `count` yaws in degrees, in chunks the stack holds.
+[[gnu::always_inline]] inline void Directions(const float* angles, glm::vec3* directions,
+                                              std::size_t count) {
+  constexpr std::size_t kChunk = 64;
+  double sines[kChunk], cosines[kChunk];
+  for (std::size_t first = 0; first < count; first += kChunk) {
+    const std::size_t n = std::min(kChunk, count - first);
+    SinCosOfDegrees(angles + first, sines, cosines, n);
+    for (std::size_t i = 0; i < n; ++i)
+      directions[first + i] = {static_cast<float>(sines[i]), 0.0f, static_cast<float>(cosines[i])};
+  }
+}
+
+using DirectionsFn = void (*)(const float*, glm::vec3*, std::size_t);
+
+void DirectionsPlain(const float* angles, glm::vec3* directions, std::size_t count) {
+  Directions(angles, directions, count);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// The same loop for wider vector lanes, where the machine has them. Multiplications and
+// additions are not fused, so every lane does exactly the arithmetic of the plain loop.
+__attribute__((target("avx2"), optimize("fp-contract=off"))) void DirectionsAvx2(
+    const float* angles, glm::vec3* directions, std::size_t count) {
+  Directions(angles, directions, count);
+}
+__attribute__((target("avx512f,avx512dq,avx512vl,prefer-vector-width=512"),
+               optimize("fp-contract=off"))) void
+DirectionsAvx512(const float* angles, glm::vec3* directions, std::size_t count) {
+  Directions(angles, directions, count);
+}
+#endif
+
+// Every way this machine has to work the directions out, the widest last.
+struct DirectionKernels {
+  DirectionsFn ways[3] = {DirectionsPlain};
+  std::size_t count = 1;
+  std::size_t chosen = 0;
+};
+
+DirectionKernels& Kernels() {
+  static DirectionKernels kernels = [] {
+    DirectionKernels k;
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+    if (__builtin_cpu_supports("avx2")) k.ways[k.count++] = DirectionsAvx2;
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+        __builtin_cpu_supports("avx512vl"))
+      k.ways[k.count++] = DirectionsAvx512;
+#endif
+    k.chosen = k.count - 1;
+    return k;
+  }();
+  return kernels;
+}
+
 // toLocal * (p, 1) without the w row and the multiplication by w = 1, added up in the same
 // order, so the very same point comes out.
 glm::vec3 ToLocalPoint(const glm::mat4& toLocal, const glm::vec3& p) {
@@ -125,15 +181,16 @@ glm::vec3 EnemyFieldOfView::YawDirection(float angleInDegrees) {
 
 void EnemyFieldOfView::YawDirections(std::span<const float> angles,
                                      std::span<glm::vec3> directions) {
-  const std::size_t n = std::min(angles.size(), directions.size());
-  constexpr std::size_t kChunk = 64;
-  double sines[kChunk], cosines[kChunk];
-  for (std::size_t first = 0; first < n; first += kChunk) {
-    const std::size_t count = std::min(kChunk, n - first);
-    SinCosOfDegrees(angles.data() + first, sines, cosines, count);
-    for (std::size_t i = 0; i < count; ++i)
-      directions[first + i] = {static_cast<float>(sines[i]), 0.0f, static_cast<float>(cosines[i])};
-  }
+  const DirectionKernels& kernels = Kernels();
+  kernels.ways[kernels.chosen](angles.data(), directions.data(),
+                               std::min(angles.size(), directions.size()));
+}
+
+std::size_t EnemyFieldOfView::DirectionKernelCount() { return Kernels().count; }
+
+void EnemyFieldOfView::UseDirectionKernel(std::size_t kernel) {
+  DirectionKernels& kernels = Kernels();
+  kernels.chosen = std::min(kernel, kernels.count - 1);
 }
 
 Routine EnemyFieldOfView::FindTargetsWithDelay(float delay) {

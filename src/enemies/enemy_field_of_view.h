@@ -102,6 +102,11 @@ class EnemyFieldOfView : public Behaviour {
  private:
   friend struct EnemyFieldOfViewAccess;  // tests and benchmarks drive the steps directly
 
+  // The ways of working directions out that this machine has (wider vector lanes where it
+  // has them, all giving the same bits); the widest is used unless a test picks another.
+  static std::size_t DirectionKernelCount();
+  static void UseDirectionKernel(std::size_t kernel);
+
   // Every sight ray goes through CastSight: Physics::Raycast, unless a benchmark swaps in
   // the caster it compares ours with.
   using SightCaster = bool (*)(const glm::vec3& origin, const glm::vec3& direction, float length,

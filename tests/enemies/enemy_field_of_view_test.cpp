@@ -271,7 +271,8 @@ TEST_F(VisionTest, ConeTurnsRedInTheFrameOfTheSightingAndGreenWhenBothFlagsClear
 }
 
 // Yaw g is (sin g, 0, cos g) as the C library gives them in double precision, rounded to
-// float: every quarter turn, exact degrees, and a fine sweep over four turns either way.
+// float: every quarter turn, exact degrees, and a fine sweep over four turns either way;
+// for every way this machine has to work them out (wider vector lanes where it has them).
 TEST(YawDirection, IsTheRoundedDoubleSineAndCosine) {
   auto expected = [](float degrees) {
     const double r = static_cast<double>(degrees * EnemyFieldOfView::kDegToRad);
@@ -283,18 +284,28 @@ TEST(YawDirection, IsTheRoundedDoubleSineAndCosine) {
   for (int d = -1440; d <= 1440; ++d) angles.push_back(static_cast<float>(d));
   for (float a = -1440.0f; a < 1440.0f; a += 0.0173f) angles.push_back(a);
   for (int i = 0; i < 200; ++i) angles.push_back(1.0e9f * (1.0f + 0.37f * static_cast<float>(i)));
-  for (float a : angles) {
-    const glm::vec3 got = EnemyFieldOfView::YawDirection(a);
-    const glm::vec3 want = expected(a);
-    ASSERT_EQ(got.x, want.x) << a;
-    ASSERT_EQ(got.y, 0.0f) << a;
-    ASSERT_EQ(got.z, want.z) << a;
-  }
-  // All at once, as a cone works them out, and in an odd-sized run.
-  for (std::size_t count : {angles.size(), std::size_t{47}, std::size_t{3}}) {
-    std::vector<glm::vec3> many(count, glm::vec3(-2.0f));
-    EnemyFieldOfView::YawDirections(std::span<const float>(angles).first(count), many);
-    for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(many[i], expected(angles[i])) << angles[i];
+  const std::size_t kernels = EnemyFieldOfViewAccess::DirectionKernelCount();
+  ASSERT_GE(kernels, 1u);
+  struct Widest {
+    std::size_t kernel;
+    ~Widest() { EnemyFieldOfViewAccess::UseDirectionKernel(kernel); }
+  } restore{kernels - 1};
+  for (std::size_t kernel = 0; kernel < kernels; ++kernel) {
+    SCOPED_TRACE("kernel " + std::to_string(kernel));
+    EnemyFieldOfViewAccess::UseDirectionKernel(kernel);
+    for (float a : angles) {
+      const glm::vec3 got = EnemyFieldOfView::YawDirection(a);
+      const glm::vec3 want = expected(a);
+      ASSERT_EQ(got.x, want.x) << a;
+      ASSERT_EQ(got.y, 0.0f) << a;
+      ASSERT_EQ(got.z, want.z) << a;
+    }
+    // All at once, as a cone works them out, and in odd-sized runs.
+    for (std::size_t count : {angles.size(), std::size_t{47}, std::size_t{3}}) {
+      std::vector<glm::vec3> many(count, glm::vec3(-2.0f));
+      EnemyFieldOfView::YawDirections(std::span<const float>(angles).first(count), many);
+      for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(many[i], expected(angles[i])) << angles[i];
+    }
   }
 }
 

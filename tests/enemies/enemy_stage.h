@@ -117,5 +117,7 @@ struct EnemyFieldOfViewAccess {
   static const std::vector<glm::vec3>& ViewPoints(const EnemyFieldOfView& v) {
     return v.viewPoints_;
   }
+  static std::size_t DirectionKernelCount() { return EnemyFieldOfView::DirectionKernelCount(); }
+  static void UseDirectionKernel(std::size_t k) { EnemyFieldOfView::UseDirectionKernel(k); }
 };
 }  // namespace tov
