@@ -107,8 +107,9 @@ struct HorizontalRays {
   bool rising = true;  // turns grow with the index
 };
 
-// The prims that rays from inside one sphere could hit, gathered once for many rays
-// (PhysicsWorld::GatherForRays). Stale once a tree it uses was rebuilt.
+// The prims that rays from the centre of one sphere, in its horizontal plane and not leaving
+// it, could hit: gathered once for many rays (PhysicsWorld::GatherForRays). Stale once a
+// tree it uses was rebuilt.
 struct RayGather {
   glm::vec3 center{0.0f};
   float radius = 0.0f;

@@ -638,11 +638,11 @@ void PhysicsWorld::GatherForRays(const glm::vec3& center, float radius, LayerBit
   out.staticPrims.clear();
   out.movingPrims.clear();
   if (Finite(center)) {
-    impl_->staticTree.GatherSphere(center, out.radius, layerMask, out.ignoreTriggers,
-                                   out.staticPrims);
+    impl_->staticTree.GatherSlab(center, out.radius, layerMask, out.ignoreTriggers,
+                                 out.staticPrims);
     if (out.usesMoving)
-      impl_->movingTree.GatherSphere(center, out.radius, layerMask, out.ignoreTriggers,
-                                     out.movingPrims);
+      impl_->movingTree.GatherSlab(center, out.radius, layerMask, out.ignoreTriggers,
+                                   out.movingPrims);
   }
   impl_->staticTree.CutForHorizontalRays(out.staticPrims, center, out.staticFan);
   impl_->movingTree.CutForHorizontalRays(out.movingPrims, center, out.movingFan);
@@ -675,18 +675,21 @@ std::optional<RayHit> PhysicsWorld::Impl::CastGathered(const RayGather& gather,
                                                        const glm::vec3& origin,
                                                        const glm::vec3& dir,
                                                        float maxDistance) const {
-  // A ray in the plane of the gather's centre, from it, tests only its sector's prims.
-  const bool horizontal = dir.y == 0.0f && origin == gather.center;
+  // Only what the plane of the gather's centre holds was gathered: any other ray is cast
+  // through the trees.
+  if (dir.y != 0.0f || origin != gather.center) {
+    RayHit hit;
+    if (!RaycastUnit(origin, dir, maxDistance, gather.mask, gather.ignoreTriggers, 0, hit))
+      return std::nullopt;
+    return hit;
+  }
+  // A ray from the centre tests only its sector's prims.
   TreeRayResult hitStatic, hitMoving;
   const bool s =
-      horizontal
-          ? staticTree.RaycastHorizontal(gather.staticFan, origin, dir, maxDistance, hitStatic)
-          : staticTree.RaycastAmong(gather.staticPrims, origin, dir, maxDistance, hitStatic);
+      staticTree.RaycastHorizontal(gather.staticFan, origin, dir, maxDistance, hitStatic);
   const float limit = s ? hitStatic.distance : maxDistance;
-  const bool m =
-      gather.usesMoving &&
-      (horizontal ? movingTree.RaycastHorizontal(gather.movingFan, origin, dir, limit, hitMoving)
-                  : movingTree.RaycastAmong(gather.movingPrims, origin, dir, limit, hitMoving));
+  const bool m = gather.usesMoving &&
+                 movingTree.RaycastHorizontal(gather.movingFan, origin, dir, limit, hitMoving);
   if (!s && !m) return std::nullopt;
   const bool useMoving = m && (!s || hitMoving.distance < hitStatic.distance);
   const RayTree& tree = useMoving ? movingTree : staticTree;

@@ -77,13 +77,14 @@ class PhysicsWorld {
                                 LayerBits layerMask = kAllLayers,
                                 QueryTriggers triggers = QueryTriggers::Collide) const;
 
-  // Gathers what rays from inside the sphere (and not leaving it) on `layerMask` could hit,
-  // for RaycastGathered. The gather's buffers are reused.
+  // Gathers what rays on `layerMask` from the sphere's centre, in its horizontal plane and
+  // not leaving it, could hit, for RaycastGathered. The gather's buffers are reused.
   void GatherForRays(const glm::vec3& center, float radius, LayerBits layerMask,
                      QueryTriggers triggers, RayGather& out) const;
-  // The same answer as Raycast with the gather's mask and triggers, for a ray that starts
-  // and ends inside the gathered sphere; any other ray, or a gather the trees have changed
-  // since, is cast as Raycast.
+  // The same answer as Raycast with the gather's mask and triggers. Only a ray of the
+  // gather's plane from its centre that stays inside the sphere tests just the gathered
+  // prims; any other ray, or any ray of a gather the trees have changed since, is cast as
+  // Raycast.
   std::optional<RayHit> RaycastGathered(const RayGather& gather, const glm::vec3& origin,
                                         const glm::vec3& direction, float maxDistance) const;
   // RaycastGathered for each direction, into the same place of `hits` (sized alike): the

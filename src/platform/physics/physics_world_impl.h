@@ -53,7 +53,7 @@ class PhysicsWorld::Impl {
   void RefreshMoving() const;
   // Whether the trees a gather used are still the ones it gathered from (refreshing them).
   bool GatherIsCurrent(const RayGather& gather) const;
-  // A current gather's answer for a unit `dir` that stays inside it.
+  // A current gather's answer for a unit `dir` that stays inside its sphere.
   std::optional<RayHit> CastGathered(const RayGather& gather, const glm::vec3& origin,
                                      const glm::vec3& dir, float maxDistance) const;
   // A current gather's answers for rays from its centre that form a horizontal fan

@@ -505,36 +505,12 @@ bool RayBoxShape(const Shape& s, const glm::vec3& o, const glm::vec3& d, float t
 
 }  // namespace
 
-bool RayTree::RaycastAmong(const std::vector<std::uint32_t>& prims, const glm::vec3& origin,
-                           const glm::vec3& dir, float maxDistance, TreeRayResult& out) const {
-  bool found = false;
-  float best = maxDistance;
-  for (std::uint32_t i : prims) {
-    float t = 0.0f;
-    glm::vec3 normal(0.0f);
-    if (RayPrim(i, origin, dir, best, t, normal) && (!found || Closer(t, i, best, out.prim))) {
-      best = t;
-      found = true;
-      out.distance = t;
-      out.prim = i;
-      out.normal = normal;
-    }
-  }
-  return found;
-}
-
 void RayTree::CutForHorizontalRays(const std::vector<std::uint32_t>& prims, const glm::vec3& origin,
                                    HorizontalFan& fan) const {
   fan.entries.clear();
   fan.boxFrames.clear();
   for (std::uint32_t i : prims) {
     const TreePrim& p = prims_[i];
-    glm::vec3 lo, hi;
-    PrimBounds(p, lo, hi);
-    // Padded as the tree's boxes are: nothing is left out that a node box lets a ray reach.
-    lo -= Pad(lo);
-    hi += Pad(hi);
-    if (origin.y < lo.y || origin.y > hi.y) continue;
     HorizontalFan::Entry entry{0.0f, HorizontalFan::kEveryTurn, i, HorizontalFan::kNoFrame};
     // A box turned only about the vertical cuts the plane in its own rectangle, tighter
     // than its bounds when it stands at a slant.
@@ -565,6 +541,11 @@ void RayTree::CutForHorizontalRays(const std::vector<std::uint32_t>& prims, cons
                    {p.p1.x + grow, p.p1.z + grow},
                    {glm::dot(p.axes[0], r), glm::dot(p.axes[2], r)}};
     } else {
+      glm::vec3 lo, hi;
+      PrimBounds(p, lo, hi);
+      // Padded as the tree's boxes are: nothing is left out that a node box lets a ray reach.
+      lo -= Pad(lo);
+      hi += Pad(hi);
       const glm::vec2 center((lo.x + hi.x) * 0.5f, (lo.z + hi.z) * 0.5f);
       footprint = {center,
                    {1.0f, 0.0f},

@@ -62,25 +62,25 @@ class RayTree {
   void OverlapSphere(const glm::vec3& center, float radius, LayerBits mask, bool ignoreTriggers,
                      Visit&& visit) const;
 
-  // Appends the indices (into Prims()) of the prims OverlapSphere would visit.
-  void GatherSphere(const glm::vec3& center, float radius, LayerBits mask, bool ignoreTriggers,
-                    std::vector<std::uint32_t>& out) const {
-    OverlapSphere(center, radius, mask, ignoreTriggers, [&](const TreePrim& p) {
-      out.push_back(static_cast<std::uint32_t>(&p - prims_.data()));
-    });
+  // Appends the indices (into Prims()) of the prims OverlapSphere would visit whose bounds,
+  // padded as the tree's boxes are, hold the height center.y: all that rays in the horizontal
+  // plane of the centre can meet, so another floor's walls are left in the tree.
+  void GatherSlab(const glm::vec3& center, float radius, LayerBits mask, bool ignoreTriggers,
+                  std::vector<std::uint32_t>& out) const {
+    const glm::vec3 r(radius, 0.0f, radius);
+    OverlapSphereIn(
+        center, radius, center - r, center + r, mask, ignoreTriggers,
+        [&](const TreePrim& p) { out.push_back(static_cast<std::uint32_t>(&p - prims_.data())); });
   }
-  // Closest hit within [0, maxDistance] among the listed prims, with the exact tests of
-  // Raycast. `dir` must be unit length.
-  bool RaycastAmong(const std::vector<std::uint32_t>& prims, const glm::vec3& origin,
-                    const glm::vec3& dir, float maxDistance, TreeRayResult& out) const;
 
-  // Lists the given prims (indices into Prims()) in `fan` for horizontal rays from
-  // `origin`, each with the range of turns in which such a ray could meet it. The buffers
+  // Lists the prims GatherSlab found at `origin` in `fan` for horizontal rays from it, each
+  // with the range of turns in which such a ray could meet it. The buffers
   // of `fan` are reused.
   void CutForHorizontalRays(const std::vector<std::uint32_t>& prims, const glm::vec3& origin,
                             HorizontalFan& fan) const;
-  // RaycastAmong the prims of `fan` for a ray from its `origin` with dir.y == 0: only the
-  // prims whose range holds the ray's turn are tested.
+  // Closest hit within [0, maxDistance] among the prims of `fan`, with the exact tests of
+  // Raycast, for a unit ray from its `origin` with dir.y == 0: only the prims whose range
+  // holds the ray's turn are tested.
   bool RaycastHorizontal(const HorizontalFan& fan, const glm::vec3& origin, const glm::vec3& dir,
                          float maxDistance, TreeRayResult& out) const;
   // RaycastHorizontal for every ray of `rays` into out[i] (prim kNoPrim for a miss): each
@@ -159,6 +159,12 @@ class RayTree {
   std::uint32_t Collapse(const std::vector<Node>& nodes, std::uint32_t binary);
   void FillShapes();
   void FillLayers();  // WideNode::layers, from the prims' flags
+  // OverlapSphere with the node boxes tested against [lo, hi], which must lie within the
+  // sphere's bounds.
+  template <class Visit>
+  void OverlapSphereIn(const glm::vec3& center, float radius, const glm::vec3& lo,
+                       const glm::vec3& hi, LayerBits mask, bool ignoreTriggers,
+                       Visit&& visit) const;
   static bool Accept(const PrimFilter& f, LayerBits mask, bool ignoreTriggers,
                      std::uint32_t ignoreBody) {
     return f.enabled && (f.layerBit & mask) != 0 && !(ignoreTriggers && f.trigger) &&
@@ -193,12 +199,18 @@ void PrimBounds(const TreePrim& p, glm::vec3& min, glm::vec3& max);
 template <class Visit>
 void RayTree::OverlapSphere(const glm::vec3& center, float radius, LayerBits mask,
                             bool ignoreTriggers, Visit&& visit) const {
+  OverlapSphereIn(center, radius, center - glm::vec3(radius), center + glm::vec3(radius), mask,
+                  ignoreTriggers, visit);
+}
+
+template <class Visit>
+void RayTree::OverlapSphereIn(const glm::vec3& center, float radius, const glm::vec3& lo,
+                              const glm::vec3& hi, LayerBits mask, bool ignoreTriggers,
+                              Visit&& visit) const {
   if (wide_.empty()) return;
   std::uint32_t stack[(kWidth - 1) * kMaxDepth + kWidth];
   int top = 0;
   stack[top++] = 0;
-  const glm::vec3 lo = center - glm::vec3(radius);
-  const glm::vec3 hi = center + glm::vec3(radius);
   while (top > 0) {
     const WideNode& node = wide_[stack[--top]];
     for (int k = 0; k < kWidth; ++k) {
