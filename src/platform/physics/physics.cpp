@@ -42,15 +42,17 @@ const char* HookName(TriggerPhase phase) {
 int ValidLayer(int layer) { return layer >= 0 && layer < kLayerCount ? layer : 0; }
 
 // The world's hit in the game's terms, written to `hit` when asked for.
+void ReportHit(PhysicsSystem& sys, const RayHit& found, RaycastHit& hit) {
+  hit.point = found.point;
+  hit.normal = found.normal;
+  hit.distance = found.distance;
+  hit.collider = sys.ColliderOf(found.body);
+  hit.transform = hit.collider ? hit.collider->transform() : nullptr;
+}
+
 bool ReportHit(PhysicsSystem& sys, const std::optional<RayHit>& found, RaycastHit* hit) {
   if (!found) return false;
-  if (hit) {
-    hit->point = found->point;
-    hit->normal = found->normal;
-    hit->distance = found->distance;
-    hit->collider = sys.ColliderOf(found->body);
-    hit->transform = hit->collider ? hit->collider->transform() : nullptr;
-  }
+  if (hit) ReportHit(sys, *found, *hit);
   return true;
 }
 
@@ -314,9 +316,10 @@ bool Physics::RayFan::Raycast(const glm::vec3& direction, RaycastHit* hit,
                               float maxDistance) const {
   PhysicsSystem& sys = PhysicsSystem::Get();
   sys.Sync();
-  const std::optional<RayHit> found =
-      sys.world().RaycastGathered(*gather_, origin_, direction, maxDistance);
-  return ReportHit(sys, found, hit);
+  RayHit found;
+  if (!sys.world().RaycastFromCenter(*gather_, direction, maxDistance, found)) return false;
+  if (hit) ReportHit(sys, found, *hit);
+  return true;
 }
 
 void Physics::RayFan::Raycast(std::span<const glm::vec3> directions, float maxDistance,

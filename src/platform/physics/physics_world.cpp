@@ -677,29 +677,34 @@ std::optional<RayHit> PhysicsWorld::Impl::CastGathered(const RayGather& gather,
                                                        float maxDistance) const {
   // Only what the plane of the gather's centre holds was gathered: any other ray is cast
   // through the trees.
-  if (dir.y != 0.0f || origin != gather.center) {
-    RayHit hit;
-    if (!RaycastUnit(origin, dir, maxDistance, gather.mask, gather.ignoreTriggers, 0, hit))
-      return std::nullopt;
-    return hit;
-  }
-  // A ray from the centre tests only its sector's prims.
+  RayHit hit;
+  const bool found =
+      dir.y != 0.0f || origin != gather.center
+          ? RaycastUnit(origin, dir, maxDistance, gather.mask, gather.ignoreTriggers, 0, hit)
+          : CastHorizontal(gather, dir, maxDistance, hit);
+  if (!found) return std::nullopt;
+  return hit;
+}
+
+bool PhysicsWorld::Impl::CastHorizontal(const RayGather& gather, const glm::vec3& dir,
+                                        float maxDistance, RayHit& out) const {
+  // Only the prims whose sectors hold the ray are tested.
+  const glm::vec3& origin = gather.center;
   TreeRayResult hitStatic, hitMoving;
   const bool s =
       staticTree.RaycastHorizontal(gather.staticFan, origin, dir, maxDistance, hitStatic);
   const float limit = s ? hitStatic.distance : maxDistance;
   const bool m = gather.usesMoving &&
                  movingTree.RaycastHorizontal(gather.movingFan, origin, dir, limit, hitMoving);
-  if (!s && !m) return std::nullopt;
+  if (!s && !m) return false;
   const bool useMoving = m && (!s || hitMoving.distance < hitStatic.distance);
   const RayTree& tree = useMoving ? movingTree : staticTree;
   const TreeRayResult& hit = useMoving ? hitMoving : hitStatic;
-  RayHit out;
   out.distance = hit.distance;
   out.point = origin + dir * hit.distance;
   out.normal = hit.normal;
   out.body = BodyId{tree.BodyOf(hit.prim)};
-  return out;
+  return true;
 }
 
 std::optional<RayHit> PhysicsWorld::RaycastGathered(const RayGather& gather,
@@ -715,6 +720,19 @@ std::optional<RayHit> PhysicsWorld::RaycastGathered(const RayGather& gather,
   // A unit direction (as the cones' mostly are) divides to itself.
   return impl_->CastGathered(gather, origin, len == 1.0f ? direction : direction / len,
                              maxDistance);
+}
+
+bool PhysicsWorld::RaycastFromCenter(const RayGather& gather, const glm::vec3& direction,
+                                     float maxDistance, RayHit& hit) const {
+  // A unit direction of the plane (dot 1 makes the length 1) and a length the sphere holds,
+  // as a cone's edge-finding rays have: nothing to normalise or measure.
+  if (direction.y == 0.0f && glm::dot(direction, direction) == 1.0f && maxDistance >= 0.0f &&
+      maxDistance <= gather.radius && Finite(gather.center) && impl_->GatherIsCurrent(gather))
+    return impl_->CastHorizontal(gather, direction, maxDistance, hit);
+  const std::optional<RayHit> found =
+      RaycastGathered(gather, gather.center, direction, maxDistance);
+  if (found) hit = *found;
+  return found.has_value();
 }
 
 bool PhysicsWorld::Impl::CastHorizontalFan(const RayGather& gather, const glm::vec3& origin,

@@ -56,6 +56,10 @@ class PhysicsWorld::Impl {
   // A current gather's answer for a unit `dir` that stays inside its sphere.
   std::optional<RayHit> CastGathered(const RayGather& gather, const glm::vec3& origin,
                                      const glm::vec3& dir, float maxDistance) const;
+  // A current gather's answer into `out` for a unit `dir` with y == 0 from its centre that
+  // stays inside its sphere; false for a miss.
+  bool CastHorizontal(const RayGather& gather, const glm::vec3& dir, float maxDistance,
+                      RayHit& out) const;
   // A current gather's answers for rays from its centre that form a horizontal fan
   // (RayTree::MakeHorizontalRays); false, with nothing written, for any other rays.
   bool CastHorizontalFan(const RayGather& gather, const glm::vec3& origin,

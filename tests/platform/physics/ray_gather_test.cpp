@@ -43,8 +43,15 @@ class RayGatherTest : public ::testing::Test {
  protected:
   void SetUp() override { Debug::SetEcho(false); }
 
+  // From the centre, the single-ray short way must give the same answer.
   std::optional<RayHit> Fan(const glm::vec3& dir, float length, const glm::vec3& from = kEye) {
-    return world.RaycastGathered(gather, from, dir, length);
+    const std::optional<RayHit> got = world.RaycastGathered(gather, from, dir, length);
+    if (from == gather.center) {
+      RayHit hit;
+      const bool found = world.RaycastFromCenter(gather, dir, length, hit);
+      ExpectSame(found ? std::optional<RayHit>(hit) : std::nullopt, got);
+    }
+    return got;
   }
   std::optional<RayHit> Plain(const glm::vec3& dir, float length, const glm::vec3& from = kEye) {
     return world.Raycast(from, dir, length, LayerBit(kWalls));
