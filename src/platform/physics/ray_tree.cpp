@@ -48,6 +48,20 @@ float Wrapped(float d) {
   return d;
 }
 
+// How many of the first n values hold `pred`, which holds for a leading run of them. Each
+// halving step picks its half with a select, not a branch to guess wrong.
+template <class Pred>
+std::size_t LeadingRun(const float* v, std::size_t n, Pred pred) {
+  if (n == 0) return 0;
+  const float* base = v;
+  while (n > 1) {
+    const std::size_t half = n / 2;
+    base = pred(base[half - 1]) ? base + half : base;
+    n -= half;
+  }
+  return static_cast<std::size_t>(base - v) + (pred(*base) ? 1 : 0);
+}
+
 // Room on each side of a prim's range of turns for the rounding of its corners' turns,
 // with plenty to spare: a ray let in by it is only tested for nothing.
 constexpr float kTurnPad = 1e-3f;
@@ -611,21 +625,15 @@ void RayTree::RaycastHorizontalFan(const HorizontalFan& fan, const glm::vec3& or
   for (std::size_t i = 0; i < n; ++i)
     out[i] = TreeRayResult{maxDistance, TreeRayResult::kNoPrim, glm::vec3(0.0f)};
   // Tests `entry` against the rays whose turns lie in [low, high]. The turns run one way, so
-  // the rays before the range are those it counts: no branch to guess wrong.
+  // the rays before the range are a run from the first, found by halving.
   auto cover = [&](const HorizontalFan::Entry& entry, float low, float high) {
-    std::size_t begin = 0, end = 0;
     const float* turns = rays.turns;
-    if (rays.rising) {
-      for (std::size_t i = 0; i < n; ++i) {
-        begin += turns[i] < low;
-        end += turns[i] <= high;
-      }
-    } else {
-      for (std::size_t i = 0; i < n; ++i) {
-        begin += turns[i] > high;
-        end += turns[i] >= low;
-      }
-    }
+    const std::size_t begin = rays.rising
+                                  ? LeadingRun(turns, n, [low](float t) { return t < low; })
+                                  : LeadingRun(turns, n, [high](float t) { return t > high; });
+    const std::size_t end = rays.rising
+                                ? LeadingRun(turns, n, [high](float t) { return t <= high; })
+                                : LeadingRun(turns, n, [low](float t) { return t >= low; });
     std::size_t i = begin;
 #ifdef TOV_RAY_TREE_SSE
     if (entry.upright) {
