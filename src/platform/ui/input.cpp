@@ -104,11 +104,17 @@ void Input::BeginFrame() {
     if (auto* p = std::get_if<PointerEvent>(&fed)) {
       PointerState& state = Pointer(p->pointerId);
       state.position = p->position;
-      if (p->phase == PointerPhase::Down) state.down = true;
+      if (p->phase == PointerPhase::Down) {
+        state.down = true;
+        // The driver's synthetic clicks are neither; a mouse moving by says nothing either.
+        if (p->pointerId >= 0) lastInputWasTouch_ = true;
+        if (p->pointerId == kMousePointer) lastInputWasTouch_ = false;
+      }
       if (p->phase == PointerPhase::Up) state.down = false;
       s.pointerEvents.push_back(*p);
     } else if (auto* k = std::get_if<KeyEvent>(&fed)) {
       if (k->down) {
+        lastInputWasTouch_ = false;
         if (Has(s.deferredUps, k->key)) Remove(s.deferredUps, k->key);
         if (!Has(s.held, k->key)) {
           s.held.push_back(k->key);
@@ -132,6 +138,7 @@ void Input::BeginFrame() {
 void Input::Clear() {
   S() = State{};
   textInputWanted_ = false;
+  lastInputWasTouch_ = false;
 }
 
 }  // namespace tov::ui

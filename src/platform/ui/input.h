@@ -52,6 +52,12 @@ class Input {
   // This frame's pointer events in the order they were fed.
   static const std::vector<PointerEvent>& FramePointerEvents();
 
+  // Whether the player's last press was a finger rather than a key or the mouse button, as
+  // of this frame: on a touch screen the keyboard hints are noise. False until a finger
+  // goes down, unless the host knows the screen has no keyboard or mouse and says so.
+  static bool LastInputWasTouch() { return lastInputWasTouch_; }
+  static void SetLastInputWasTouch(bool touch) { lastInputWasTouch_ = touch; }
+
   // True while an input field is being edited: the window layer turns SDL text input on.
   static bool TextInputWanted() { return textInputWanted_; }
   static void SetTextInputWanted(bool wanted) { textInputWanted_ = wanted; }
@@ -63,6 +69,7 @@ class Input {
 
  private:
   inline static bool textInputWanted_ = false;
+  inline static bool lastInputWasTouch_ = false;
 };
 
 }  // namespace tov::ui

@@ -52,5 +52,81 @@ TEST_F(KeyShortcutTest, TheKeyPressesAShownInteractableButtonOncePerPress) {
   EXPECT_EQ(clicks, 2);
 }
 
+// The key named under a button means something only to a player with a keyboard.
+TEST_F(KeyShortcutTest, TheKeyHintHidesAfterATouchAndComesBackWithAKeyOrTheMouse) {
+  GameObject* canvas = MakeCanvas();
+  int clicks = 0;
+  Button* button = MakeButton(canvas, "JumpButtonClick", {100, 100}, {200, 200}, &clicks);
+  GameObject* hint = MakeBox(button->gameObject(), "Key", {0, 200}, {200, 40});
+  auto* shortcut = button->gameObject()->AddComponent<KeyShortcut>();
+  shortcut->key = "space";
+  shortcut->hint = hint;
+  world.Step(1);
+  EXPECT_TRUE(hint->activeInHierarchy()) << "a desktop starts with its keys";
+
+  const glm::vec2 elsewhere{1500, 800};
+  struct Case {
+    const char* what;
+    void (*feed)(glm::vec2);
+    bool shown;
+  };
+  const Case cases[] = {
+      {"a finger down and up",
+       [](glm::vec2 p) {
+         Input::PointerDown(0, p);
+         Input::PointerUp(0, p);
+       },
+       false},
+      {"the mouse moving by", [](glm::vec2 p) { Input::PointerMove(Input::kMousePointer, p); },
+       false},
+      {"a key going up", [](glm::vec2) { Input::KeyUp("w"); }, false},
+      {"a key press",
+       [](glm::vec2) {
+         Input::KeyDown("w");
+         Input::KeyUp("w");
+       },
+       true},
+      {"a second finger, held", [](glm::vec2 p) { Input::PointerDown(5, p); }, false},
+      {"the second finger lifted", [](glm::vec2 p) { Input::PointerUp(5, p); }, false},
+      {"a mouse click",
+       [](glm::vec2 p) {
+         Input::PointerDown(Input::kMousePointer, p);
+         Input::PointerUp(Input::kMousePointer, p);
+       },
+       true},
+      {"a finger then a key in one frame",
+       [](glm::vec2 p) {
+         Input::PointerDown(1, p);
+         Input::PointerUp(1, p);
+         Input::KeyDown("a");
+         Input::KeyUp("a");
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.feed(elsewhere);
+    world.Step(1);
+    EXPECT_EQ(Input::LastInputWasTouch(), !c.shown);
+    EXPECT_EQ(hint->activeInHierarchy(), c.shown);
+    EXPECT_TRUE(button->gameObject()->activeInHierarchy());
+  }
+
+  // Its key still presses the button while the hint is hidden.
+  Tap(elsewhere);
+  ASSERT_FALSE(hint->activeSelf());
+  Input::KeyDown("space");
+  Input::KeyUp("space");
+  world.Step(2);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(hint->activeSelf());
+
+  // A button that comes up on a touch-only screen never shows its key, not even for a frame.
+  button->gameObject()->SetActive(false);
+  Input::SetLastInputWasTouch(true);
+  button->gameObject()->SetActive(true);
+  EXPECT_FALSE(hint->activeSelf());
+}
+
 }  // namespace
 }  // namespace tov::ui::testing
