@@ -76,6 +76,13 @@ void RunFrames(std::function<bool()> frame, std::function<void()> finished) {
   emscripten_set_main_loop(BrowserFrame, 0, /*simulate_infinite_loop=*/1);
 }
 
+bool TouchOnlyScreen() {
+  // A browser tells whether any pointer is fine or can hover; it cannot tell of a keyboard.
+  return emscripten_run_script_int(
+             "typeof matchMedia == 'function' && !matchMedia('(any-pointer: fine)').matches && "
+             "!matchMedia('(any-hover: hover)').matches ? 1 : 0") != 0;
+}
+
 void FirstFrameShown() { tov_page_first_frame(); }
 
 void ExposeDriver(Driver* driver) {
@@ -96,6 +103,8 @@ void RunFrames(std::function<bool()> frame, std::function<void()> finished) {
   }
   if (finished) finished();
 }
+
+bool TouchOnlyScreen() { return false; }
 
 void FirstFrameShown() {}
 

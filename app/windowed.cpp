@@ -210,6 +210,8 @@ bool RunWindowed(const Options& options, std::string* error,
   Graphics::Attach(s.window.get(), s.r3d.get(), s.r2d.get());
   if (!options.drive) Audio::OpenDevice();
   s.input.reset(new InputRouter{*s.window});
+  // Keyboard hints start hidden where there is nothing to press them on.
+  ui::Input::SetLastInputWasTouch(host::TouchOnlyScreen());
   const auto finish = [session, finished] {
     session->Close();
     if (finished) finished();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gameplay_drive.h"
+#include "platform/ui/input.h"
 
 namespace tov {
 namespace {
@@ -37,6 +38,11 @@ struct PlayerDrive : test::GameplayDrive {
   std::string Layer() { return Player()["layer"].get<std::string>(); }
   Json Vision(const std::string& enemy) {
     return FindPath("Enemies/" + enemy + "/view")["EnemyFieldOfView"];
+  }
+  // The centre of a control on the screen, where a finger would press it.
+  glm::vec2 Centre(const std::string& name) {
+    const Json r = Find(name)["screenRect"];
+    return {r[0].get<float>() + r[2].get<float>() / 2, r[1].get<float>() + r[3].get<float>() / 2};
   }
   void HideAsTheBench() {
     Send({{"cmd", "move"}, {"name", "Player"}, {"position", {0.0, 1.02, -7.0}}});
@@ -241,6 +247,24 @@ TEST_F(PlayerDrive, AnArrowAtTheEdgePointsToAnEnemyThatSensesThePlayerFromOffScr
   ASSERT_TRUE(Vision("Enemy : 0")["isPlayerInRange"].get<bool>());
   EXPECT_EQ(Find("enemyArrows")["EnemyArrows"]["pointingAt"], Json::array());
   EXPECT_FALSE(Active("Arrow 0"));
+}
+
+// Under Jump and Shape the keys are named for a keyboard player only.
+TEST_F(PlayerDrive, TheKeyUnderJumpHidesAfterATouchAndComesBackWithAKeyPress) {
+  StartMatch();
+  const std::string hint = Find("JumpButtonClick")["path"].get<std::string>() + "/Key";
+  auto shown = [&] { return FindPath(hint)["activeInHierarchy"].get<bool>(); };
+  ASSERT_EQ(FindPath(hint)["text"], "Space");
+  EXPECT_TRUE(shown()) << "a desktop starts with its keys";
+  const glm::vec2 thumb = Centre("PrimaryJoyStick");
+  ui::Input::PointerDown(3, thumb);
+  ui::Input::PointerUp(3, thumb);
+  Step(1);
+  EXPECT_FALSE(shown());
+  EXPECT_TRUE(Active("JumpButtonClick"));
+  Key("w");
+  Step(1);
+  EXPECT_TRUE(shown());
 }
 
 }  // namespace

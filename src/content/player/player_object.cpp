@@ -93,6 +93,7 @@ ui::Button* RoundButton(Transform* hud, const std::string& name, const std::stri
   hint->raycastTarget = false;
   auto* shortcut = button->gameObject()->AddComponent<ui::KeyShortcut>();
   shortcut->key = key == "Space" ? "space" : "e";
+  shortcut->hint = hint->gameObject();
   return button;
 }
 
