@@ -249,6 +249,68 @@ TEST_F(PlayerDrive, AnArrowAtTheEdgePointsToAnEnemyThatSensesThePlayerFromOffScr
   EXPECT_FALSE(Active("Arrow 0"));
 }
 
+// A thumb runs on the stick while another finger taps Jump or turns the camera stick.
+TEST_F(PlayerDrive, RunsOnWithOneFingerWhileAnotherJumpsOrTurnsTheCamera) {
+  StartMatch();
+  using ui::Input;
+  struct Case {
+    const char* what;
+    const char* control;
+    glm::vec2 drag;  // of the second finger while it is down
+    bool jumps;
+  };
+  for (const Case c : {Case{"Jump", "JumpButtonClick", {0, 0}, true},
+                       Case{"camera stick", "MoveCamera", {-80, 0}, false}}) {
+    SCOPED_TRACE(c.what);
+    // South of the bench, with 18 units of open floor to the south (-z).
+    Send({{"cmd", "move"}, {"name", "Player"}, {"position", {0.0, 1.02, -8.0}}});
+    Step(30);
+    const glm::vec2 thumb = Centre("PrimaryJoyStick"), other = Centre(c.control);
+    // Down the screen, well past the stick's rim: world -z at full speed.
+    Input::PointerDown(0, thumb);
+    Step(1);
+    Input::PointerMove(0, thumb + glm::vec2(0, 250));
+    Step(5);
+    const float ground = Position("Player").y;
+    float lastZ = Position("Player").z;
+    int takeOffs = 0, framesRunning = 0;
+    bool wasGrounded = true;
+    float highest = ground;
+    for (int frame = 0; frame < 100; ++frame) {
+      if (frame == 10) Input::PointerDown(1, other);
+      if (frame > 10 && frame < 20) Input::PointerMove(1, other + c.drag * (frame - 10.0f) / 9.0f);
+      if (frame == 20) Input::PointerUp(1, other + c.drag);
+      // The thumb shakes a little, as a thumb does, without leaving the forward push.
+      Input::PointerMove(0, thumb + glm::vec2(frame % 3 - 1, 250));
+      Step(1);
+      const Json player = Player();
+      const glm::vec3 at = Position("Player");
+      if (at.z < lastZ - 0.1f) ++framesRunning;
+      lastZ = at.z;
+      highest = std::max(highest, at.y);
+      const bool grounded = player["PlayerMovement"]["isGrounded"].get<bool>();
+      if (wasGrounded && !grounded) ++takeOffs;
+      wasGrounded = grounded;
+    }
+    EXPECT_EQ(framesRunning, 100) << "every frame a step on";
+    EXPECT_EQ(takeOffs, c.jumps ? 1 : 0);
+    if (c.jumps) {
+      EXPECT_GT(highest, ground + 0.8f);
+    }
+    const Json running = Player()["PlayerMovement"];
+    EXPECT_NEAR(running["moveDirection"][2].get<float>(), -9.0f, 0.01f) << running.dump();
+    EXPECT_NEAR(running["moveDirection"][0].get<float>(), 0.0f, 0.1f) << "a pixel of shake";
+    EXPECT_EQ(running["isGrounded"], true);
+    // The thumb lifted: the player stops.
+    Input::PointerUp(0, thumb + glm::vec2(0, 250));
+    Step(2);
+    EXPECT_EQ(Player()["PlayerMovement"]["isMoving"], false);
+    const float stopped = Position("Player").z;
+    Step(10);
+    EXPECT_NEAR(Position("Player").z, stopped, 1e-3f);
+  }
+}
+
 // Under Jump and Shape the keys are named for a keyboard player only.
 TEST_F(PlayerDrive, TheKeyUnderJumpHidesAfterATouchAndComesBackWithAKeyPress) {
   StartMatch();

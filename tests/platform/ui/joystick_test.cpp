@@ -124,6 +124,38 @@ TEST_F(JoystickTest, OneHeldFlagForAllSticks) {
   EXPECT_TRUE(camera->IsPressed());
 }
 
+// A thumb on the stick and another finger on a button, as a player runs and jumps.
+TEST_F(JoystickTest, ASecondFingerPressesAButtonWhileTheFirstSteers) {
+  int clicks = 0;
+  Button* jump = MakeButton(canvas, "JumpButtonClick", {1000, 300}, {190, 190}, &clicks);
+  world.Step(1);
+  const glm::vec2 p = Center(primary->gameObject()), b = Center(jump->gameObject());
+  Press(0, p);
+  Drag(0, p + glm::vec2(0, -75));
+  // The second finger's press and release come between the first one's moves, some in the
+  // same frame, as a browser delivers them.
+  Input::PointerMove(0, p + glm::vec2(0, -90));
+  Input::PointerDown(1, b);
+  world.Step(1);
+  EXPECT_NEAR(primary->Vertical(), 0.6f, 1e-4f);
+  EXPECT_EQ(clicks, 0) << "a button acts on the release";
+  Input::PointerMove(0, p + glm::vec2(0, -105));
+  Input::PointerUp(1, b);
+  Input::PointerMove(0, p + glm::vec2(0, -120));
+  world.Step(1);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_NEAR(primary->Vertical(), 0.8f, 1e-4f) << "the thumb still steers";
+  EXPECT_TRUE(Joystick::isHeld) << "a button's release is not a stick's";
+  EXPECT_TRUE(primary->IsPressed());
+  world.Step(3);
+  EXPECT_EQ(clicks, 1) << "one tap, one click";
+  EXPECT_NEAR(primary->Vertical(), 0.8f, 1e-4f) << "the stick stays where the thumb holds it";
+  Release(0, p + glm::vec2(0, -120));
+  EXPECT_FALSE(Joystick::isHeld);
+  EXPECT_EQ(primary->Direction(), glm::vec2(0));
+  EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(JoystickTest, DeactivatingAHeldStickReleasesIt) {
   Press(0, Center(primary->gameObject()) + glm::vec2(100, 0));
   ASSERT_TRUE(Joystick::isHeld);
