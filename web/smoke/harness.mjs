@@ -21,7 +21,8 @@ export function freshProfile() {
   return fs.mkdtempSync(path.join(os.tmpdir(), 'tovrane-chromium-'));
 }
 
-export function chromiumArgs(userDataDir) {
+// `screen`: the size of the screen the browser reports, in CSS pixels ({width, height}).
+export function chromiumArgs(userDataDir, screen) {
   const args = [
     '--headless',
     '--disable-gpu',
@@ -39,6 +40,10 @@ export function chromiumArgs(userDataDir) {
     '--disable-backgrounding-occluded-windows',
     `--user-data-dir=${userDataDir}`,
   ];
+  // Headless Chromium's own screen is 800x600 whatever the page's emulated size. In
+  // fullscreen the page's touch listeners then cover only that much of it, and a touch
+  // outside reaches it as not cancelable: the screen is the page's size, as on a phone.
+  if (screen) args.push(`--screen-info={${screen.width}x${screen.height}}`);
   // The sandbox cannot start as root; as anyone else it stays on.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   return args;
@@ -84,8 +89,11 @@ export function target(nameOrPath) {
 export class Game {
   // Launches Chromium on `profile` (a fresh one unless given; pass the same one to two
   // launches to see what a reload or a new visit keeps) and opens the page.
+  // `touch: false` opens it as a desktop browser with a mouse would (no touch screen);
+  // `screen` is the browser's screen in CSS pixels ({width, height}), the page's size unless
+  // a test turns the page and needs room for both ways.
   static async open({site, query = 'drive', profile, shots, width = 1280, height = 720, scale = 1,
-                     log = () => {}}) {
+                     touch = true, screen = {width, height}, log = () => {}}) {
     const game = new Game();
     game.profile = profile || freshProfile();
     game.ownsProfile = !profile;
@@ -95,13 +103,13 @@ export class Game {
       executablePath: chromium,
       headless: true,
       ignoreDefaultArgs: true,
-      args: chromiumArgs(game.profile),
+      args: chromiumArgs(game.profile, screen),
       protocolTimeout: 60000,
     });
     game.page = await game.browser.newPage();
     game.watch(game.page);
-    await game.page.setViewport({width, height, deviceScaleFactor: scale, hasTouch: true,
-                                 isMobile: true});
+    await game.page.setViewport({width, height, deviceScaleFactor: scale, hasTouch: touch,
+                                 isMobile: touch});
     game.cdp = await game.page.createCDPSession();
     game.site = site;
     game.openedAt = Date.now();
@@ -120,8 +128,9 @@ export class Game {
   watch(page) {
     // The browser asks for /favicon.ico on its own; the page never links one.
     const browsersOwn = (url) => /\/favicon\.ico$/.test(url || '');
-    // Chromium's own notice when a touch arrives while the page's thread is busy: the touch
-    // still reaches the game (the canvas takes no scrolling), so it is kept as a note.
+    // Chromium's notice of a touch the page could not cancel: the touch still reaches the
+    // game (the canvas takes no scrolling), so it is kept as a note. A browser screen
+    // smaller than the page brought it (see chromiumArgs); a long-busy page might still.
     const intervention = /^Ignored attempt to cancel a touch\w* event with cancelable=false/;
     page.on('console', (msg) => {
       const line = `[${msg.type()}] ${msg.text()}`;
@@ -213,10 +222,14 @@ export class Game {
     return {x: m.left + (x + w / 2) * m.sx, y: m.top + (y + h / 2) * m.sy};
   }
 
+  // `points`, each {x, y} in CSS pixels and an `id` that stays the finger's while it is down
+  // (its index when not given): for touchStart and touchMove the fingers on the screen, for
+  // touchEnd those that lift (none: all of them).
   async touch(type, points) {
     await this.cdp.send('Input.dispatchTouchEvent', {
       type,
-      touchPoints: points.map((p, i) => ({x: p.x, y: p.y, id: i, radiusX: 4, radiusY: 4, force: 1})),
+      touchPoints: points.map((p, i) => ({x: p.x, y: p.y, id: p.id ?? i, radiusX: 4, radiusY: 4,
+                                          force: 1})),
     });
   }
 
