@@ -3,6 +3,87 @@
 import {check, sleep, test, waitFor} from './harness.mjs';
 import {kStart, startMatch, tapWhenStill, waitForHome} from './menu.mjs';
 
+async function player(game) {
+  const p = await game.find('Player');
+  return {at: p.position, grounded: p.PlayerMovement.isGrounded, moving: p.PlayerMovement.isMoving};
+}
+
+// Watches the player in the background until stopped: each sample's position and whether it
+// stood on the ground, as often as the page answers.
+function watch(game) {
+  const samples = [];
+  let on = true;
+  const done = (async () => {
+    while (on) {
+      samples.push(await player(game));
+      await sleep(15);
+    }
+  })();
+  return {samples, stop: async () => { on = false; await done; }};
+}
+
+function takeOffs(samples) {
+  let n = 0;
+  for (let i = 1; i < samples.length; ++i) n += samples[i - 1].grounded && !samples[i].grounded;
+  return n;
+}
+
+test('a second finger taps Jump or turns the camera while the first keeps running',
+     async ({open, log}) => {
+       const game = await open({query: 'drive'});
+       await waitForHome(game);
+       await startMatch(game, {map: 'Mall', mode: 'Seek'});
+       for (const second of [{control: 'JumpButtonClick', drag: 0, jumps: 1},
+                             {control: 'MoveCamera', drag: -60, jumps: 0}]) {
+         // South of the bench, 18 units of open floor to the south (down the screen).
+         await game.drive({cmd: 'move', name: 'Player', position: [0, 1.02, -8]});
+         await sleep(300);
+         const stick = await game.centreOf('PrimaryJoyStick');
+         const other = await game.centreOf(second.control);
+         const thumb = (dy) => ({x: stick.x, y: stick.y + dy, id: 7});
+         const finger = (dx) => ({x: other.x + dx, y: other.y, id: 8});
+         await game.touch('touchStart', [thumb(0)]);
+         for (let dy = 20; dy <= 120; dy += 20) {
+           await game.touch('touchMove', [thumb(dy)]);
+           await sleep(16);
+         }
+         await sleep(200);
+         const seen = watch(game);
+         // The second finger goes down, moves and lifts while the thumb keeps moving.
+         await game.touch('touchStart', [thumb(120), finger(0)]);
+         for (let i = 1; i <= 6; ++i) {
+           await game.touch('touchMove', [thumb(120 + (i % 2)), finger((second.drag * i) / 6)]);
+           await sleep(16);
+         }
+         await game.touch('touchEnd', [finger(second.drag)]);
+         const lifted = seen.samples.length;
+         for (let i = 0; i < 50; ++i) {
+           await game.touch('touchMove', [thumb(120 + (i % 2))]);
+           await sleep(16);
+         }
+         await sleep(100);
+         await seen.stop();
+         const s = seen.samples;
+         const z = s.map((p) => p.at[2]);
+         log(`${second.control}: ${s.length} samples, z ${z[0].toFixed(2)} -> ` +
+             `${z[lifted].toFixed(2)} (second finger up) -> ${z[z.length - 1].toFixed(2)}, ` +
+             `${takeOffs(s)} take-off(s), highest ${Math.max(...s.map((p) => p.at[1])).toFixed(2)}`);
+         check(s.every((p) => p.moving), 'the player runs in every sample');
+         check(z[lifted] < z[0] - 1, `it ran south while the second finger was down (${z[0]} -> ${z[lifted]})`);
+         check(z[z.length - 1] < z[lifted] - 2,
+               `and on after that finger lifted (${z[lifted]} -> ${z[z.length - 1]})`);
+         check(takeOffs(s) === second.jumps, `${second.jumps} jump(s) for ${second.control}`);
+         if (second.jumps) await game.screenshot('running-after-a-jump');
+         await game.touch('touchEnd', [thumb(120)]);
+         await waitFor('the player to stop when the thumb lifts', async () => !(await player(game)).moving,
+                       {timeoutMs: 2000});
+         const stopped = (await player(game)).at[2];
+         await sleep(300);
+         check(Math.abs((await player(game)).at[2] - stopped) < 0.01, 'and it stays stopped');
+       }
+     },
+     {timeoutMs: 180000});
+
 // Every touch reaches the game as one it may take: none is given to the browser to scroll,
 // also in fullscreen and to the screen's edges.
 test('every touch on the page is cancelable, in fullscreen to the corners', async ({open, log}) => {
