@@ -48,13 +48,24 @@ window.addEventListener('pageshow', () => reportVisible(!document.hidden));
 // A phone's first touch asks for fullscreen and, where the browser allows, landscape.
 const phone = matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
 const kFullscreenDelayMs = 1000;  // a browser keeps a tap's activation for some seconds
+// The game is laid out for a landscape screen (1920x1080 scaled to fit). Most browsers lock
+// only in fullscreen, many not even then; the game still plays upright, so a refusal is
+// said once on the console and otherwise let be.
+let lockRefusalSaid = false;
+function lockLandscape() {
+  const orientation = screen.orientation;
+  if (!orientation || typeof orientation.lock !== 'function') return;
+  orientation.lock('landscape').catch((e) => {
+    if (lockRefusalSaid) return;
+    lockRefusalSaid = true;
+    console.info(`The screen stays unlocked: landscape refused (${(e && e.name) || e})`);
+  });
+}
 function goFullscreen() {
   const root = document.documentElement;
   if (!phone || document.fullscreenElement || !root.requestFullscreen) return;
   root.requestFullscreen({navigationUI: 'hide'})
-      .then(() => screen.orientation && screen.orientation.lock &&
-                screen.orientation.lock('landscape'))
-      .catch(() => {});  // refused or unsupported: play as the page is
+      .then(lockLandscape, () => {});  // fullscreen refused or unsupported: play as the page is
 }
 // Fullscreen takes the tap's user activation, which the game's Share, Rate and Like need
 // for the browser's share sheet and new tab a few frames later: it waits until they had it

@@ -107,3 +107,58 @@ test('every touch on the page is cancelable, in fullscreen to the corners', asyn
   check(cancelable.every((c) => c), 'every one of them could be cancelled');
   check(game.notes.length === 0, `the browser noted nothing: ${game.notes.join('; ')}`);
 });
+
+// The game is laid out for landscape: when the phone turns anyway the canvas and the menu
+// follow, and in fullscreen the page asks for landscape.
+test('the phone turned: the canvas and the home menu follow, landscape is asked for once',
+     async ({open, log}) => {
+       const game = await open({query: 'drive', width: 844, height: 390, scale: 2});
+       await waitForHome(game);
+       const turn = async (width, height, type) => {
+         // The device's metrics change as a phone's do when it turns: size and orientation.
+         await game.page.setViewport({width, height, deviceScaleFactor: 2, hasTouch: true,
+                                      isMobile: true, isLandscape: type.startsWith('landscape')});
+         await waitFor(`a ${width}x${height} canvas`, () => game.page.evaluate(
+             (w, h) => Module.canvas.width === w * 2 && Module.canvas.height === h * 2 &&
+                       Module.canvas.getBoundingClientRect().width === w, width, height),
+             {timeoutMs: 5000});
+         await sleep(300);  // a frame or two laid out at the new size
+         // Nothing of the start panel runs off the canvas.
+         const [cw, ch] = [width * 2, height * 2];
+         const content = 'Canvas/startPanel/Content';
+         for (const child of (await game.find(content)).children) {
+           const r = await game.find(`${content}/${child}`);
+           if (!r.activeInHierarchy || !r.screenRect) continue;
+           const [x, y, w, h] = r.screenRect;
+           check(x >= -0.5 && y >= -0.5 && x + w <= cw + 0.5 && y + h <= ch + 0.5,
+                 `"${child}" [${r.screenRect.map((v) => v.toFixed(0))}] inside ${cw}x${ch}`);
+         }
+         const play = (await game.find(kStart + 'PlayButton')).screenRect;
+         log(`${type} ${width}x${height}: canvas ${cw}x${ch}, Play at [${play.map((v) => v.toFixed(0))}]`);
+         await game.screenshot(`home-${type}`);
+         return play;
+       };
+       const upright = await turn(390, 844, 'portraitPrimary');
+       check(upright[2] < 780 / 2, 'upright the menu is laid out smaller, to the narrow side');
+       // A touch finds the Play button where the game now draws it. (Before any fullscreen:
+       // headless Chromium cannot turn its own window, only the page's emulated screen.)
+       await tapWhenStill(game, kStart + 'PlayButton');
+       await game.waitShown('mapSelectionPanel');
+       await game.drive({cmd: 'click', path: 'Canvas/mapSelectionPanel/Content/MapSelectionPanel(false)'});
+       await waitFor('the start panel again', () => game.shown('startPanel'));
+       const sideways = await turn(844, 390, 'landscapePrimary');
+       check(sideways[2] > upright[2], 'turned back, the menu grows again');
+
+       // That first tap asked for fullscreen, and then for landscape, which this browser
+       // refuses; out of fullscreen and back in it is asked again, and said no more.
+       const lockSaid = () => game.console.filter((l) => /landscape refused/.test(l)).length;
+       await waitFor('the landscape lock to be asked for', async () => lockSaid() > 0,
+                     {timeoutMs: 5000});
+       await game.page.evaluate(() => document.exitFullscreen());
+       await game.tapAt({x: 3, y: 3});
+       await waitFor('fullscreen again', () => game.page.evaluate(() => !!document.fullscreenElement),
+                     {timeoutMs: 5000});
+       await sleep(300);
+       check(lockSaid() === 1, `the refusal is said once (${lockSaid()})`);
+     },
+     {timeoutMs: 120000});
