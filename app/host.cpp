@@ -77,9 +77,11 @@ void RunFrames(std::function<bool()> frame, std::function<void()> finished) {
 }
 
 bool TouchOnlyScreen() {
-  // A browser tells whether any pointer is fine or can hover; it cannot tell of a keyboard.
+  // A browser tells what pointers there are, not whether a keyboard is: a coarse one (a
+  // finger) and none fine or hovering. With no pointer at all keys are all there is.
   return emscripten_run_script_int(
-             "typeof matchMedia == 'function' && !matchMedia('(any-pointer: fine)').matches && "
+             "typeof matchMedia == 'function' && matchMedia('(any-pointer: coarse)').matches && "
+             "!matchMedia('(any-pointer: fine)').matches && "
              "!matchMedia('(any-hover: hover)').matches ? 1 : 0") != 0;
 }
 

@@ -32,8 +32,8 @@ void ShowError(const std::string& text);
 // reference to the callers' locals, is gone by then.
 void RunFrames(std::function<bool()> frame, std::function<void()> finished);
 
-// Whether the screen is all the player has: no mouse or trackpad, so most likely no keyboard
-// either (a phone's browser). Always false on the desktop.
+// Whether a touch screen is all the player has: no mouse or trackpad, so most likely no
+// keyboard either (a phone's browser). Always false on the desktop.
 bool TouchOnlyScreen();
 
 // The first frame is on screen: the page takes its loading screen away.

@@ -162,3 +162,40 @@ test('the phone turned: the canvas and the home menu follow, landscape is asked 
        check(lockSaid() === 1, `the refusal is said once (${lockSaid()})`);
      },
      {timeoutMs: 120000});
+
+// Keyboard hints under Jump and Shape: for a player with keys, not for one with a finger.
+test('the key hints under Jump show on a desktop and with a key, not after a touch',
+     async ({open, log}) => {
+       const hintOf = async (game) => `${(await game.find('JumpButtonClick')).path}/Key`;
+       const desktop = await open({query: 'drive&map=Mall&mode=Seek', touch: false});
+       await desktop.waitForScene('Gameplay', {timeoutMs: 60000});
+       await desktop.waitShown('instructionsPanel');
+       await desktop.drive({cmd: 'click', name: 'LetsStartTheGame'});
+       await desktop.waitShown('gameplayUI');
+       let hint = await hintOf(desktop);
+       check(await desktop.shown(hint), 'a desktop shows "Space" under Jump');
+       await desktop.screenshot('desktop-hints');
+       await desktop.close();
+
+       // A phone's page, started by the driver: no touch yet, but nothing to press keys on.
+       const phone = await open({query: 'drive&map=Mall&mode=Seek'});
+       await phone.waitForScene('Gameplay', {timeoutMs: 60000});
+       await phone.waitShown('instructionsPanel');
+       await phone.drive({cmd: 'click', name: 'LetsStartTheGame'});
+       await phone.waitShown('gameplayUI');
+       await sleep(300);
+       hint = await hintOf(phone);
+       check(!(await phone.shown(hint)), 'a touch-only screen starts with no key under Jump');
+       check(await phone.shown('JumpButtonClick'), 'but Jump itself is there');
+       await phone.screenshot('touch-no-hints');
+       await phone.page.keyboard.press('KeyQ');
+       await waitFor('the hint back after a key', () => phone.shown(hint), {timeoutMs: 3000});
+       check(await phone.text(hint) === 'Space', 'it names Space');
+       await phone.screenshot('after-a-key-hints');
+       await phone.tapAt({x: 640, y: 200});
+       await waitFor('the hint gone after a tap', async () => !(await phone.shown(hint)),
+                     {timeoutMs: 3000});
+       await phone.screenshot('after-a-tap-no-hints');
+       log('hints: desktop shown; phone hidden, shown after a key, hidden after a tap');
+     },
+     {timeoutMs: 180000});
