@@ -1,7 +1,6 @@
 #include "platform/geometry/mesh.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <functional>
 
@@ -213,8 +212,9 @@ TEST(MeshTest, FansGetExactlyTheNormalsOfTheLongWay) {
     ASSERT_EQ(mesh.Normals().size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
       for (int k = 0; k < 3; ++k) {
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(mesh.Normals()[i][k]),
-                  std::bit_cast<std::uint32_t>(expected[i][k]))
+        // The builtin: the web build's libc++ 14 has no std::bit_cast.
+        EXPECT_EQ(__builtin_bit_cast(std::uint32_t, mesh.Normals()[i][k]),
+                  __builtin_bit_cast(std::uint32_t, expected[i][k]))
             << "vertex " << i << " axis " << k << ": " << mesh.Normals()[i][k] << " vs "
             << expected[i][k];
       }
