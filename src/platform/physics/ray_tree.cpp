@@ -449,7 +449,6 @@ bool RayBoxLocal(const Shape& s, __m128 lo, const glm::vec3& d, float tMax, floa
   normal = glm::vec3(s.cols[0][axis], s.cols[1][axis], s.cols[2][axis]) * sign;
   return true;
 }
-#endif
 
 // RayBoxLocal for four horizontal rays (x and z of their unit directions) at once, against
 // a box turned only about the vertical that the rays' plane cuts: its y slab holds the
@@ -501,6 +500,7 @@ int UprightBoxFour(const Shape& s, const float* lo, __m128 dx, __m128 dz, __m128
   flippedOfEntry = _mm_movemask_ps(select(zWins, flippedZ, flippedX));
   return ~_mm_movemask_ps(miss) & 0xF;
 }
+#endif
 
 // shape_math::RayBox on the stored layout, the three slabs at once. The arithmetic is the
 // same operation for operation, so both give the same bits.
