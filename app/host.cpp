@@ -6,6 +6,7 @@
 #include "command_line.h"
 #include "driver_wiring.h"
 #include "platform/automation/driver.h"
+#include "platform/core/log.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -14,6 +15,14 @@
 namespace tov::app::host {
 
 #ifdef __EMSCRIPTEN__
+
+extern "C" {
+// web/page_bridge.js
+void tov_page_show_error(const char* text);
+void tov_page_first_frame();
+void tov_page_expose_driver(int on);
+void tov_page_log(const char* lines);
+}
 
 namespace {
 
@@ -25,23 +34,27 @@ FrameLoop* g_loop = nullptr;
 Driver* g_driver = nullptr;
 std::string g_reply;  // the last driver reply, read by the page before the next call
 
+// The log lines of a frame go to the page's console in one message.
+void PassLogToPage() {
+  const std::string lines = Debug::TakeEchoed();
+  if (!lines.empty()) tov_page_log(lines.c_str());
+}
+
 void BrowserFrame() {
-  if (g_loop->frame()) return;
+  const bool more = g_loop->frame();
+  PassLogToPage();
+  if (more) return;
   emscripten_cancel_main_loop();
   const std::function<void()> finished = std::move(g_loop->finished);
   delete g_loop;
   g_loop = nullptr;
   if (finished) finished();
+  PassLogToPage();
 }
 
 }  // namespace
 
 extern "C" {
-
-// web/page_bridge.js
-void tov_page_show_error(const char* text);
-void tov_page_first_frame();
-void tov_page_expose_driver(int on);
 
 // Called by the page (web/page.mjs).
 EMSCRIPTEN_KEEPALIVE const char* tov_drive(const char* line) {
@@ -66,12 +79,14 @@ std::optional<std::vector<std::string>> Arguments(int argc, char** argv, std::st
 }
 
 void ShowError(const std::string& text) {
+  PassLogToPage();
   std::fprintf(stderr, "%s\n", text.c_str());
   tov_page_show_error(text.c_str());
 }
 
 void RunFrames(std::function<bool()> frame, std::function<void()> finished) {
   g_loop = new FrameLoop{std::move(frame), std::move(finished)};
+  Debug::SetEchoGathered(true);
   // 0 frames per second: the browser's own pace (requestAnimationFrame). Does not return.
   emscripten_set_main_loop(BrowserFrame, 0, /*simulate_infinite_loop=*/1);
 }

@@ -82,6 +82,9 @@ window.Module = {
   canvas,
   print: (text) => console.log(text),
   printErr: (text) => console.warn(text),
+  // The game's log lines of one frame, as one message: a message per line, with the stack
+  // a warning carries, cost more than the frame itself.
+  tovLog: (lines) => console.log(lines.endsWith('\n') ? lines.slice(0, -1) : lines),
   // Emscripten's download reports: "Downloading data... (loaded/total)".
   setStatus: (text) => {
     const m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text);

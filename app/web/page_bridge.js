@@ -1,6 +1,10 @@
 // The game's calls to its page (web/page.mjs sets the Module.tov* hooks). Plain ES5:
 // emscripten 3.1.6's optimiser reads this file.
 mergeInto(LibraryManager.library, {
+  // A frame's log lines, each ending in a newline.
+  tov_page_log: function (lines) {
+    if (Module['tovLog']) Module['tovLog'](UTF8ToString(lines));
+  },
   tov_page_show_error: function (text) {
     if (Module['tovShowError']) Module['tovShowError'](UTF8ToString(text));
   },

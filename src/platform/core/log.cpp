@@ -12,6 +12,9 @@ namespace {
 // written), and the file starts afresh past its size limit, keeping one older copy.
 constexpr std::size_t kKeptLines = 20000;
 constexpr long kFileLimitBytes = 8L * 1024 * 1024;
+// Gathered echo that nobody takes (a page that stopped its frames) stays bounded: past this
+// it goes to stderr after all.
+constexpr std::size_t kGatheredLimitBytes = 256 * 1024;
 
 // Lines can arrive from the loading thread, so the buffer is guarded.
 struct LogState {
@@ -19,6 +22,8 @@ struct LogState {
   std::deque<std::string> lines;
   std::size_t firstIndex = 0;  // index of lines.front()
   bool echo = true;
+  bool gather = false;
+  std::string gathered;
   std::string path;
   std::FILE* file = nullptr;
   long fileBytes = 0;
@@ -54,7 +59,13 @@ void Debug::Log(std::string_view line) {
     s.lines.pop_front();
     ++s.firstIndex;
   }
-  if (s.echo) {
+  if (s.echo && s.gather) {
+    s.gathered.append(line).push_back('\n');
+    if (s.gathered.size() > kGatheredLimitBytes) {
+      std::fwrite(s.gathered.data(), 1, s.gathered.size(), stderr);
+      s.gathered.clear();
+    }
+  } else if (s.echo) {
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fputc('\n', stderr);
   }
@@ -98,6 +109,24 @@ void Debug::SetEcho(bool toStderr) {
   LogState& s = State();
   std::lock_guard lock(s.mutex);
   s.echo = toStderr;
+}
+
+void Debug::SetEchoGathered(bool gathered) {
+  LogState& s = State();
+  std::lock_guard lock(s.mutex);
+  s.gather = gathered;
+  if (!gathered && !s.gathered.empty()) {
+    std::fwrite(s.gathered.data(), 1, s.gathered.size(), stderr);
+    s.gathered.clear();
+  }
+}
+
+std::string Debug::TakeEchoed() {
+  LogState& s = State();
+  std::lock_guard lock(s.mutex);
+  std::string out;
+  out.swap(s.gathered);
+  return out;
 }
 
 void Debug::SetFile(const std::string& path) {

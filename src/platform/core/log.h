@@ -21,6 +21,12 @@ struct Debug {
 
   // Where lines go besides the buffer. Tests usually silence stderr.
   static void SetEcho(bool toStderr);
+  // Echoed lines gathered for TakeEchoed instead of written to stderr one by one. A browser
+  // page turns every stderr line into a console message of its own, which costs more than
+  // a frame's work when a line is logged every frame; the page prints a frame's lines at once.
+  static void SetEchoGathered(bool gathered);
+  // The echoed lines gathered since the last call, each ending in a newline.
+  static std::string TakeEchoed();
   static void SetFile(const std::string& path);  // empty closes the file
   static void ClearBuffer();                     // drops the buffered lines; indices go on counting
 };

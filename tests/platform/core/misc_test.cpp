@@ -82,6 +82,47 @@ TEST_F(MiscTest, FindByPathAndPathOf) {
   EXPECT_EQ(FindByPath("Canvas/Nope"), nullptr);
 }
 
+// A page takes a frame's echoed lines at once instead of one console message per line.
+TEST_F(MiscTest, GatheredEchoHoldsEveryLineForOneTakeAndNoneReachStderr) {
+  Debug::SetEcho(true);
+  Debug::SetEchoGathered(true);
+  ::testing::internal::CaptureStderr();
+  const std::size_t start = Debug::LineCount();
+  Debug::Log("in animator");
+  std::thread([] { Debug::Log("from the loading thread"); }).join();
+  Debug::Log(" coins get");
+  const std::string taken = Debug::TakeEchoed();
+  const std::string again = Debug::TakeEchoed();
+  Debug::Log("left when gathering stops");
+  Debug::SetEchoGathered(false);
+  Debug::Log("straight to stderr");
+  const std::string stderrText = ::testing::internal::GetCapturedStderr();
+  Debug::SetEcho(false);
+
+  EXPECT_EQ(taken, "in animator\nfrom the loading thread\n coins get\n");
+  EXPECT_EQ(again, "");
+  EXPECT_EQ(stderrText, "left when gathering stops\nstraight to stderr\n");
+  EXPECT_EQ(Debug::Lines(start).size(), 5u) << "the log keeps every line";
+  EXPECT_EQ(Debug::TakeEchoed(), "");
+}
+
+// Nobody taking them (a page whose frames stopped) must not grow memory without end.
+TEST_F(MiscTest, GatheredEchoNobodyTakesGoesToStderrPastItsLimit) {
+  Debug::SetEcho(true);
+  Debug::SetEchoGathered(true);
+  ::testing::internal::CaptureStderr();
+  const std::string line(99, 'x');
+  for (int i = 0; i < 3000; ++i) Debug::Log(line);  // 300 kB
+  const std::string held = Debug::TakeEchoed();
+  const std::string stderrText = ::testing::internal::GetCapturedStderr();
+  Debug::SetEchoGathered(false);
+  Debug::SetEcho(false);
+
+  EXPECT_LE(held.size(), 256u * 1024);
+  EXPECT_EQ(held.size() + stderrText.size(), 3000u * 100) << "no line lost";
+  EXPECT_GT(stderrText.size(), 0u);
+}
+
 }  // namespace
 
 namespace {
