@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdlib>
 
 namespace tov::app {
 
@@ -16,6 +17,18 @@ bool OneOf(const std::string& v, const std::array<const char*, N>& allowed) {
 bool ParseInteger(const std::string& text, long long* out) {
   auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), *out);
   return ec == std::errc() && ptr == text.data() + text.size();
+}
+
+// Plain decimals ("0.5", ".75", "1"); strtod converts them, because emscripten's libc++
+// has no from_chars for floating point.
+bool ParseFraction(const std::string& text, float* out) {
+  const bool plain = !text.empty() && text != "." &&
+                     std::all_of(text.begin(), text.end(),
+                                 [](char c) { return (c >= '0' && c <= '9') || c == '.'; }) &&
+                     std::count(text.begin(), text.end(), '.') <= 1;
+  if (!plain) return false;
+  *out = std::strtof(text.c_str(), nullptr);
+  return true;
 }
 
 // Undoes the query's escapes: "+" is a space, "%4D" a byte. False on a broken escape.
@@ -46,7 +59,7 @@ const char* Usage() {
          "               [--difficulty Easy|Medium|Hard] [--frames N] [--validate-map FILE]\n"
          "               [--analytics-report] [--demo-scene NAME] [--fps-cap 60|30]\n"
          "               [--autopilot N [--windowed [--shots DIR]] [--progress-every N]]\n"
-         "               [--frame-stats]\n"
+         "               [--frame-stats] [--render-scale S]\n"
          "  --headless        no window and no sound device\n"
          "  --drive           read driver commands (JSON lines) on stdin, reply on stdout\n"
          "  --seed N          seed the random generator\n"
@@ -63,7 +76,9 @@ const char* Usage() {
          "                    matches (soaks)\n"
          "  --shots DIR       the windowed autopilot's screenshots of its first matches\n"
          "  --frame-stats     in a window: run uncapped and print the frame-time median, p99\n"
-         "                    and peak resident memory at the end\n";
+         "                    and peak resident memory at the end\n"
+         "  --render-scale S  the 3-D scene drawn at S (0.25 to 1) of the window's resolution\n"
+         "                    and stretched over it (default 1; 0.5 on software GL)\n";
 }
 
 std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string* error) {
@@ -159,6 +174,14 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
       o.shotsDir = *v;
     } else if (a == "--frame-stats") {
       o.frameStats = true;
+    } else if (a == "--render-scale") {
+      if (!(v = need(i, a))) return std::nullopt;
+      float scale = 0;
+      if (!ParseFraction(*v, &scale) || scale < 0.25f || scale > 1.0f) {
+        *error = "--render-scale is a number from 0.25 to 1, not '" + *v + "'";
+        return std::nullopt;
+      }
+      o.renderScale = scale;
     } else if (a == "--demo-scene") {
       if (!(v = need(i, a))) return std::nullopt;
       o.demoScene = *v;
@@ -189,7 +212,8 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
 
 std::optional<std::vector<std::string>> ArgsFromQuery(std::string_view query, std::string* error) {
   // The options that make sense in a page; the rest are about files, windows and terminals.
-  static constexpr std::array kValued{"map", "mode", "difficulty", "seed", "autopilot"};
+  static constexpr std::array kValued{"map",  "mode",      "difficulty",
+                                      "seed", "autopilot", "render-scale"};
   static constexpr std::array kFlags{"drive"};
   if (!query.empty() && query.front() == '?') query.remove_prefix(1);
   std::vector<std::string> args;
@@ -216,7 +240,9 @@ std::optional<std::vector<std::string>> ArgsFromQuery(std::string_view query, st
       args.push_back(value);
       if (key == "autopilot") args.push_back("--windowed");
     } else {
-      *error = "the page takes map, mode, difficulty, seed, autopilot and drive, not '" + key + "'";
+      *error =
+          "the page takes map, mode, difficulty, seed, autopilot, render-scale and drive, not '" +
+          key + "'";
       return std::nullopt;
     }
   }

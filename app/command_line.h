@@ -29,6 +29,9 @@ struct Options {
   // Windowed: no fps cap, and at the end a line with the frame-time median and p99 and the
   // peak resident memory (bench/window_frame.sh reads it).
   bool frameStats = false;
+  // Windowed: the 3-D scene's resolution as a fraction of the window's (0.25..1); unset,
+  // the renderer chooses (below 1 only on a software rasteriser).
+  std::optional<float> renderScale;
 };
 
 // Parses argv; on a bad argument returns nullopt and sets `error`.

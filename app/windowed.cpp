@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -207,6 +208,10 @@ bool RunWindowed(const Options& options, std::string* error,
   s.r3d = Renderer3D::Create(error);
   s.r2d = s.r3d ? Renderer2D::Create(error) : nullptr;
   if (!s.r3d || !s.r2d) return false;
+  const std::string glRenderer = s.window->GlRenderer();
+  s.r3d->SetRenderScale(ChooseRenderScale(glRenderer, options.renderScale));
+  Debug::Log("Renderer: " + glRenderer + "; the scene at " +
+             std::to_string(std::lround(s.r3d->RenderScale() * 100)) + "% of the window");
   Graphics::Attach(s.window.get(), s.r3d.get(), s.r2d.get());
   if (!options.drive) Audio::OpenDevice();
   s.input.reset(new InputRouter{*s.window});

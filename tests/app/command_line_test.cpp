@@ -39,6 +39,20 @@ TEST(CommandLineTest, DefaultsWhenNothingIsGiven) {
   EXPECT_TRUE(o->map.empty());
   EXPECT_EQ(o->frames, -1);
   EXPECT_EQ(o->fpsCap, 60);
+  EXPECT_FALSE(o->renderScale) << "unset: the renderer chooses";
+}
+
+TEST(CommandLineTest, RenderScaleTakesAFractionFromAQuarterToOne) {
+  for (const auto& [text, scale] : {std::pair{"0.25", 0.25f}, {".5", 0.5f}, {"1", 1.0f}}) {
+    std::string error;
+    const auto o = Parse({"--render-scale", text}, &error);
+    ASSERT_TRUE(o) << text << ": " << error;
+    EXPECT_EQ(o->renderScale, scale) << text;
+  }
+  std::string error;
+  const auto o = Parse(*ArgsFromQuery("?render-scale=0.75", &error), &error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->renderScale, 0.75f);
 }
 
 TEST(CommandLineTest, RefusesBadArgumentsWithAMessageNamingThem) {
@@ -62,6 +76,12 @@ TEST(CommandLineTest, RefusesBadArgumentsWithAMessageNamingThem) {
       {{"--windowed"}, "--autopilot"},
       {{"--autopilot", "3", "--shots", "/tmp/s"}, "--windowed"},
       {{"--autopilot", "3", "--windowed", "--shots"}, "--shots"},
+      {{"--render-scale", "0.2"}, "'0.2'"},
+      {{"--render-scale", "1.5"}, "'1.5'"},
+      {{"--render-scale", "half"}, "'half'"},
+      {{"--render-scale", "0.5.1"}, "'0.5.1'"},
+      {{"--render-scale", "-0.5"}, "'-0.5'"},
+      {{"--render-scale", "."}, "'.'"},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -128,6 +128,25 @@ void main() {
 }
 )";
 
+// The scaled scene stretched over the window. A drawn triangle rather than a framebuffer
+// blit: SwiftShader's scaling blit costs more than the scene it saves.
+const char* kPresentVertex = R"(#version 300 es
+out vec2 vUv;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  vUv = p * 0.5 + 0.5;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* kPresentFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+uniform sampler2D uScene;
+out vec4 fragColor;
+void main() { fragColor = vec4(texture(uScene, vUv).rgb, 1.0); }
+)";
+
 struct GpuVertex {
   float position[3];
   float normal[3];
@@ -230,7 +249,8 @@ struct Renderer3D::Impl {
   // [0] plain, [1] textured.
   MeshProgram meshPrograms[2];
   const MeshProgram* current = nullptr;  // in use while meshes are drawn
-  GLuint skyProgram = 0, shadowProgram = 0;
+  GLuint skyProgram = 0, shadowProgram = 0, presentProgram = 0;
+  GLint presentScene = -1;
   GLint skyTop = -1, skyBottom = -1;
   GLint shadowViewProj = -1, shadowCameraPos = -1, shadowFogRange = -1;
   GLuint emptyVao = 0;
@@ -255,7 +275,12 @@ struct Renderer3D::Impl {
   Renderer3DStats stats;
   bool inFrame = false;
 
+  float renderScale = 1.0f;
+  GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;  // the scaled target, made on first use
+  glm::ivec2 sceneFboSize{0, 0};
+
   ~Impl() {
+    ReleaseSceneTarget();
     for (auto& [id, gpu] : meshes) Release(gpu);
     glDeleteVertexArrays(1, &emptyVao);
     glDeleteVertexArrays(1, &shadowVao);
@@ -264,6 +289,77 @@ struct Renderer3D::Impl {
     for (MeshProgram& p : meshPrograms) glDeleteProgram(p.id);
     glDeleteProgram(skyProgram);
     glDeleteProgram(shadowProgram);
+    glDeleteProgram(presentProgram);
+  }
+
+  void ReleaseSceneTarget() {
+    glDeleteFramebuffers(1, &sceneFbo);
+    glDeleteTextures(1, &sceneColor);
+    glDeleteRenderbuffers(1, &sceneDepth);
+    sceneFbo = sceneColor = sceneDepth = 0;
+    sceneFboSize = {0, 0};
+  }
+
+  // Binds where this frame's scene is drawn and returns its size: the window itself, or at
+  // a render scale below 1 the scaled target (remade when the viewport changed size).
+  glm::ivec2 BindSceneTarget() {
+    const glm::ivec2 size =
+        glm::max(glm::ivec2(glm::round(glm::vec2(viewport) * renderScale)), glm::ivec2(1));
+    if (renderScale >= 1.0f || size == viewport) {
+      if (sceneFbo) ReleaseSceneTarget();
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      return viewport;
+    }
+    if (size != sceneFboSize) {
+      ReleaseSceneTarget();
+      glGenFramebuffers(1, &sceneFbo);
+      glGenTextures(1, &sceneColor);
+      glGenRenderbuffers(1, &sceneDepth);
+      glBindTexture(GL_TEXTURE_2D, sceneColor);
+      glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, size.x, size.y);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      glBindTexture(GL_TEXTURE_2D, 0);
+      glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+      glBindRenderbuffer(GL_RENDERBUFFER, 0);
+      glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+      if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        Debug::Log("Renderer3D: no scaled scene target on this GL; drawing at full size");
+        ReleaseSceneTarget();
+        renderScale = 1.0f;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return viewport;
+      }
+      sceneFboSize = size;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+    return size;
+  }
+
+  // The scaled scene stretched over the window, smoothly. Its depth is not needed after
+  // the scene (nothing drawn later tests against it), so the GL may drop it.
+  void PresentSceneTarget() {
+    if (!sceneFbo) return;
+    const GLenum depth = GL_DEPTH_ATTACHMENT;
+    glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, &depth);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, viewport.x, viewport.y);
+    glDisable(GL_DEPTH_TEST);
+    glUseProgram(presentProgram);
+    glUniform1i(presentScene, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sceneColor);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    // Unbound, so a later draw into the target can never sample it at the same time.
+    glBindTexture(GL_TEXTURE_2D, 0);
+    ++stats.drawCalls;
   }
 
   static void Release(GpuMesh& gpu) {
@@ -550,7 +646,9 @@ std::unique_ptr<Renderer3D> Renderer3D::Create(std::string* error) {
   }
   if (m.meshPrograms[1].id) m.skyProgram = detail::BuildProgram(kSkyVertex, kSkyFragment, &why);
   if (m.skyProgram) m.shadowProgram = detail::BuildProgram(kShadowVertex, kShadowFragment, &why);
-  if (!m.shadowProgram) {
+  if (m.shadowProgram)
+    m.presentProgram = detail::BuildProgram(kPresentVertex, kPresentFragment, &why);
+  if (!m.presentProgram) {
     Debug::Log("Renderer3D: " + why);
     if (error) *error = why;
     return nullptr;
@@ -560,6 +658,7 @@ std::unique_ptr<Renderer3D> Renderer3D::Create(std::string* error) {
   m.shadowViewProj = glGetUniformLocation(m.shadowProgram, "uViewProj");
   m.shadowCameraPos = glGetUniformLocation(m.shadowProgram, "uCameraPos");
   m.shadowFogRange = glGetUniformLocation(m.shadowProgram, "uFogRange");
+  m.presentScene = glGetUniformLocation(m.presentProgram, "uScene");
   glGenVertexArrays(1, &m.emptyVao);
   glGenVertexArrays(1, &m.shadowVao);
   glGenBuffers(1, &m.shadowVbo);
@@ -595,7 +694,10 @@ void Renderer3D::EndFrame(const CameraData& camera, const LightData& light, cons
   ++m.frame;
   m.stats = Renderer3DStats{};
 
-  glViewport(0, 0, m.viewport.x, m.viewport.y);
+  const glm::ivec2 target = m.BindSceneTarget();
+  m.stats.sceneWidth = target.x;
+  m.stats.sceneHeight = target.y;
+  glViewport(0, 0, target.x, target.y);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -698,6 +800,8 @@ void Renderer3D::EndFrame(const CameraData& camera, const LightData& light, cons
   glDisable(GL_CULL_FACE);
   glFrontFace(GL_CCW);
   glBindVertexArray(0);
+  m.PresentSceneTarget();
+  glViewport(0, 0, m.viewport.x, m.viewport.y);
 
   for (auto it = m.meshes.begin(); it != m.meshes.end();) {
     if (m.frame - it->second.lastUsed > kMaxIdleFrames) {
@@ -713,5 +817,22 @@ void Renderer3D::EndFrame(const CameraData& camera, const LightData& light, cons
 }
 
 const Renderer3DStats& Renderer3D::LastFrameStats() const { return impl_->stats; }
+
+namespace {
+
+float KeptScale(float scale) {
+  return std::isfinite(scale) ? std::clamp(scale, kMinRenderScale, 1.0f) : 1.0f;
+}
+
+}  // namespace
+
+void Renderer3D::SetRenderScale(float scale) { impl_->renderScale = KeptScale(scale); }
+
+float Renderer3D::RenderScale() const { return impl_->renderScale; }
+
+float ChooseRenderScale(std::string_view glRenderer, std::optional<float> asked) {
+  if (asked) return KeptScale(*asked);
+  return glRenderer.find("SwiftShader") != std::string_view::npos ? kSoftwareRenderScale : 1.0f;
+}
 
 }  // namespace tov

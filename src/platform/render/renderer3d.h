@@ -11,7 +11,9 @@
 // material takes its group back to one draw each until the group settles again.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
@@ -56,8 +58,19 @@ struct Renderer3DStats {
   int meshUploads = 0;        // meshes whose vertices went to the GPU this frame
   int bufferAllocations = 0;  // glBufferData calls: only when a mesh outgrew its buffers
   int blobShadows = 0;
-  int cachedMeshes = 0;  // GPU copies alive after the frame
+  int cachedMeshes = 0;                 // GPU copies alive after the frame
+  int sceneWidth = 0, sceneHeight = 0;  // pixels the scene was drawn at (see SetRenderScale)
 };
+
+// What a software rasteriser draws the scene at: it pays for every pixel, and a quarter of
+// them keeps a match's frame within budget while the interface stays sharp.
+inline constexpr float kSoftwareRenderScale = 0.5f;
+inline constexpr float kMinRenderScale = 0.25f;
+
+// The render scale for the GL renderer named `glRenderer`: `asked` when given (kept within
+// kMinRenderScale..1), else kSoftwareRenderScale on SwiftShader (the browsers' software
+// WebGL), else 1.
+float ChooseRenderScale(std::string_view glRenderer, std::optional<float> asked);
 
 class Renderer3D {
  public:
@@ -73,6 +86,12 @@ class Renderer3D {
   void EndFrame(const CameraData& camera, const LightData& light, const FogData& fog);
 
   const Renderer3DStats& LastFrameStats() const;
+
+  // Below 1 the scene is drawn into a target this fraction of the viewport's width and
+  // height and stretched over the whole viewport; 1 (the default) draws straight into it.
+  // Kept within kMinRenderScale..1.
+  void SetRenderScale(float scale);
+  float RenderScale() const;
 
  private:
   Renderer3D();

@@ -5,6 +5,9 @@
 
 #include <GLES3/gl3.h>
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/html5.h>
+#endif
 
 #include "platform/core/log.h"
 
@@ -237,6 +240,15 @@ std::string Window::VideoDriver() const {
 }
 
 std::string Window::GlRenderer() const {
+#ifdef __EMSCRIPTEN__
+  // A browser names only itself ("WebKit WebGL"); the GL under it takes this extension.
+  constexpr GLenum kUnmaskedRenderer = 0x9246;  // UNMASKED_RENDERER_WEBGL
+  if (emscripten_webgl_enable_extension(emscripten_webgl_get_current_context(),
+                                        "WEBGL_debug_renderer_info")) {
+    if (const auto* name = reinterpret_cast<const char*>(glGetString(kUnmaskedRenderer)))
+      return name;
+  }
+#endif
   const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   return name ? name : "";
 }

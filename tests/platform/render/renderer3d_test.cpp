@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -412,6 +414,108 @@ TEST_F(Renderer3DTest, TexturedMaterialSamplesTheImage) {
   EXPECT_LE(Diff(sample({0.5f, 0.5f, 0}), {0, 255, 0, 255}), 2) << "top-right";
   EXPECT_LE(Diff(sample({-0.5f, -0.5f, 0}), {0, 0, 255, 255}), 2) << "bottom-left";
   EXPECT_LE(Diff(sample({0.5f, -0.5f, 0}), {255, 255, 0, 255}), 2) << "bottom-right";
+}
+
+}  // namespace
+}  // namespace tov::testing
+
+namespace tov::testing {
+namespace {
+
+TEST(RenderScaleChoice, SoftwareWebGlDrawsTheSceneSmallerUnlessAskedOtherwise) {
+  const char* kChromiumSoftware =
+      "ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero) (0x0000C0DE)), SwiftShader "
+      "driver)";
+  struct Case {
+    const char* renderer;
+    std::optional<float> asked;
+    float scale;
+  };
+  const Case cases[] = {
+      {kChromiumSoftware, std::nullopt, kSoftwareRenderScale},
+      {kChromiumSoftware, 1.0f, 1.0f},
+      {kChromiumSoftware, 0.75f, 0.75f},
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", std::nullopt, 1.0f},  // the desktop's look stays
+      {"ANGLE (NVIDIA, NVIDIA GeForce GTX 1060 Direct3D11 vs_5_0 ps_5_0)", std::nullopt, 1.0f},
+      {"", std::nullopt, 1.0f},
+      {"llvmpipe", 0.5f, 0.5f},
+      {"llvmpipe", 0.1f, kMinRenderScale},
+      {"llvmpipe", 3.0f, 1.0f},
+      {kChromiumSoftware, std::numeric_limits<float>::quiet_NaN(), 1.0f},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ChooseRenderScale(c.renderer, c.asked), c.scale)
+        << c.renderer << " asked " << (c.asked ? *c.asked : -1.0f);
+  }
+}
+
+class ScaledSceneTest : public Renderer3DTest {
+ protected:
+  void TearDown() override {
+    if (Gl().r3d) r3d().SetRenderScale(1.0f);
+  }
+};
+
+// Half the resolution: the scene still fills the whole window in the same places, and the
+// interface drawn after it is at full resolution on top.
+TEST_F(ScaledSceneTest, AHalfScaleSceneCoversTheWindowLikeTheFullOne) {
+  const Mesh small = primitives::Box(glm::vec3(1.2f));
+  const Material red = Unlit({0.9f, 0.2f, 0.1f, 1});
+  const CameraData camera = FrontCamera(6);
+  const DrawItem item{&small, At3({1.0f, 0.5f, 0}), &red};
+  Render({item}, camera);
+  const Image full = Frame();
+  EXPECT_EQ(r3d().LastFrameStats().sceneWidth, kWidth);
+
+  r3d().SetRenderScale(0.5f);
+  EXPECT_EQ(r3d().RenderScale(), 0.5f);
+  Render({item}, camera);
+  const Renderer3DStats stats = r3d().LastFrameStats();
+  EXPECT_EQ(stats.sceneWidth, kWidth / 2);
+  EXPECT_EQ(stats.sceneHeight, kHeight / 2);
+  r2d().Begin(window().DrawableSize());
+  r2d().DrawRect({3, 3, 7, 5}, {0, 1, 0, 1});
+  r2d().End();
+  const Image half = Frame();
+
+  // Away from the box's outline every pixel is what the full-size frame has there.
+  const auto isBox = [&](int x, int y) { return Diff(At(full, x, y), Bytes(red.color)) <= 2; };
+  const auto nearOutline = [&](int x, int y) {
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        const int nx = std::clamp(x + dx, 0, kWidth - 1), ny = std::clamp(y + dy, 0, kHeight - 1);
+        if (isBox(nx, ny) != isBox(x, y)) return true;
+      }
+    return false;
+  };
+  int boxPixels = 0, outline = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      if (x < 12 && y < 10) continue;  // the rectangle's corner
+      if (isBox(x, y)) ++boxPixels;
+      if (nearOutline(x, y)) {
+        ++outline;
+        continue;
+      }
+      ASSERT_LE(Diff(At(half, x, y), At(full, x, y)), 3) << "at " << x << "," << y;
+    }
+  }
+  ASSERT_GT(boxPixels, 200) << "the box shows";
+  ASSERT_LT(outline, boxPixels) << "most of the frame is compared";
+  EXPECT_LE(Diff(At(half, kWidth - 1, kHeight - 1), Bytes(glm::vec4(kSky, 1))), 2);
+  // The interface's edges are sharp: its pixels and the sky's meet with nothing between.
+  EXPECT_LE(Diff(At(half, 3, 3), {0, 255, 0, 255}), 2);
+  EXPECT_LE(Diff(At(half, 9, 7), {0, 255, 0, 255}), 2);
+  EXPECT_LE(Diff(At(half, 10, 3), Bytes(glm::vec4(kSky, 1))), 2);
+
+  r3d().SetRenderScale(1.0f);
+  Render({item}, camera);
+  EXPECT_EQ(r3d().LastFrameStats().sceneWidth, kWidth);
+  const Image again = Frame();
+  for (int y = 0; y < kHeight; y += 3)
+    for (int x = 0; x < kWidth; x += 3)
+      ASSERT_LE(Diff(At(again, x, y), At(full, x, y)), 1)
+          << "back to full size at " << x << "," << y;
 }
 
 }  // namespace
