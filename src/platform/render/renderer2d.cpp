@@ -38,8 +38,10 @@ void main() {
 
 // Shape: half size, corner radius, mode (0 solid, 1 image, 2 glyph coverage).
 // Fill: method (0 none, 1 horizontal, 2 vertical, 3 radial), amount, origin, clockwise.
-const char* kFragment = R"(#version 300 es
-precision highp float;
+// Built twice, with FILLS 0 and 1: a software rasteriser pays for code a fragment skips, so
+// the fill arithmetic is only in the program drawing the few quads that have a fill, and
+// the texture is read once whatever the mode.
+const char* kFragment = R"(precision highp float;
 in vec2 vUv;
 in vec4 vColor;
 in vec2 vLocal;
@@ -51,14 +53,16 @@ const float kPi = 3.14159265;
 void main() {
   vec4 c = vColor;
   float mode = vShape.w;
+  vec4 texel = texture(uTexture, vUv);
   if (mode > 1.5) {
-    c.a *= texture(uTexture, vUv).r;
+    c.a *= texel.r;
   } else {
-    if (mode > 0.5) c *= texture(uTexture, vUv);
+    if (mode > 0.5) c *= texel;
     // Rounded-box distance, one pixel of smooth edge.
     vec2 q = abs(vLocal) - vShape.xy + vec2(vShape.z);
     float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.z;
     c.a *= clamp(0.5 - d, 0.0, 1.0);
+#if FILLS
     int method = int(vFill.x + 0.5);
     if (method != 0) {
       vec2 t = vLocal / (2.0 * vShape.xy) + 0.5;
@@ -78,6 +82,7 @@ void main() {
       }
       if (!keep) discard;
     }
+#endif
   }
   if (c.a <= 0.0) discard;
   fragColor = c;
@@ -115,9 +120,14 @@ PixelRect Intersect(const PixelRect& a, const PixelRect& b) {
 
 }  // namespace
 
+struct UiProgram {
+  GLuint id = 0;
+  GLint screen = -1, texture = -1;
+};
+
 struct Renderer2D::Impl {
-  GLuint program = 0;
-  GLint screenLoc = -1, textureLoc = -1;
+  UiProgram programs[2];    // [0] without fills, [1] with
+  bool batchFills = false;  // the batch holds a quad with a fill
   GLuint vao = 0, vbo = 0, ibo = 0;
   detail::TextureCache images;
   std::unique_ptr<FontLibrary> fonts;
@@ -141,12 +151,15 @@ struct Renderer2D::Impl {
     glDeleteBuffers(1, &vbo);
     glDeleteBuffers(1, &ibo);
     glDeleteVertexArrays(1, &vao);
-    glDeleteProgram(program);
+    for (const UiProgram& p : programs) glDeleteProgram(p.id);
   }
 
   void Flush() {
     if (vertices.empty()) return;
-    glUseProgram(program);
+    const UiProgram& program = programs[batchFills ? 1 : 0];
+    glUseProgram(program.id);
+    glUniform2f(program.screen, static_cast<float>(screen.x), static_cast<float>(screen.y));
+    glUniform1i(program.texture, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, batchTexture ? batchTexture : images.White());
     glBindVertexArray(vao);
@@ -159,6 +172,7 @@ struct Renderer2D::Impl {
     ++stats.drawCalls;
     vertices.clear();
     batchTexture = 0;
+    batchFills = false;
   }
 
   void ApplyClip() {
@@ -201,6 +215,7 @@ struct Renderer2D::Impl {
     if (texture != 0 && batchTexture != 0 && texture != batchTexture) Flush();
     if (vertices.size() / 4 >= static_cast<std::size_t>(kMaxQuads)) Flush();
     if (texture != 0) batchTexture = texture;
+    if (fill[0] != 0.0f) batchFills = true;
     const std::uint8_t c[4] = {ToByte(color.r), ToByte(color.g), ToByte(color.b),
                                ToByte(color.a * alpha)};
     if (c[3] == 0) return;
@@ -277,14 +292,19 @@ std::unique_ptr<Renderer2D> Renderer2D::Create(std::string* error,
   std::unique_ptr<Renderer2D> r(new Renderer2D());
   Impl& m = *r->impl_;
   std::string why;
-  m.program = detail::BuildProgram(kVertex, kFragment, &why);
-  if (!m.program) {
-    Debug::Log("Renderer2D: " + why);
-    if (error) *error = why;
-    return nullptr;
+  for (int fills = 0; fills < 2; ++fills) {
+    const std::string fragment =
+        std::string("#version 300 es\n#define FILLS ") + (fills ? "1" : "0") + "\n" + kFragment;
+    UiProgram& p = m.programs[fills];
+    p.id = detail::BuildProgram(kVertex, fragment.c_str(), &why);
+    if (!p.id) {
+      Debug::Log("Renderer2D: " + why);
+      if (error) *error = why;
+      return nullptr;
+    }
+    p.screen = glGetUniformLocation(p.id, "uScreen");
+    p.texture = glGetUniformLocation(p.id, "uTexture");
   }
-  m.screenLoc = glGetUniformLocation(m.program, "uScreen");
-  m.textureLoc = glGetUniformLocation(m.program, "uTexture");
   m.fonts = fonts ? std::move(fonts) : FontLibrary::LoadDefault();
 
   glGenVertexArrays(1, &m.vao);
@@ -327,6 +347,7 @@ void Renderer2D::Begin(glm::ivec2 drawableSize) {
   m.stats = Renderer2DStats{};
   m.vertices.clear();
   m.batchTexture = 0;
+  m.batchFills = false;
   m.clips.clear();
   m.alphas.clear();
   m.alpha = 1.0f;
@@ -339,9 +360,6 @@ void Renderer2D::Begin(glm::ivec2 drawableSize) {
   glDisable(GL_SCISSOR_TEST);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(m.program);
-  glUniform2f(m.screenLoc, static_cast<float>(m.screen.x), static_cast<float>(m.screen.y));
-  glUniform1i(m.textureLoc, 0);
 }
 
 void Renderer2D::DrawRect(const PixelRect& rect, glm::vec4 color, float cornerRadius) {

@@ -330,6 +330,36 @@ TEST_F(Renderer2DTest, RotationsTurnCounterClockwiseAboutTheirPivotAndNest) {
   EXPECT_EQ(ink.outside, 0);
 }
 
+// Quads with and without a fill share a batch and a draw; each keeps its own shape, also
+// when the fill arrives after the batch was flushed for a new texture.
+TEST_F(Renderer2DTest, FilledAndPlainQuadsInOneBatchEachKeepTheirShape) {
+  Image a(4, 4, {255, 0, 0, 255});
+  Image b(4, 4, {0, 0, 255, 255});
+  ImageStyle half;
+  half.color = {0, 1, 0, 1};
+  half.fillMethod = FillMethod::Horizontal;
+  half.fillAmount = 0.5f;
+  Begin();
+  r2d().DrawRect({10, 10, 40, 20}, {1, 1, 1, 1});
+  r2d().DrawImage({10, 40, 40, 20}, nullptr, half);
+  r2d().DrawImage({60, 10, 20, 20}, &a);
+  ImageStyle halfImage = half;
+  halfImage.color = {1, 1, 1, 1};
+  // A new texture: the batch is drawn and begins again with this filled image.
+  r2d().DrawImage({90, 40, 40, 20}, &b, halfImage);
+  r2d().DrawRect({90, 70, 40, 20}, {1, 1, 1, 1});
+  r2d().End();
+  EXPECT_EQ(r2d().LastFrameStats().drawCalls, 2);
+  const Image frame = Frame();
+  EXPECT_LE(Diff(At(frame, 45, 20), {255, 255, 255, 255}), 1) << "plain rect whole";
+  EXPECT_LE(Diff(At(frame, 15, 50), {0, 255, 0, 255}), 1) << "filled half";
+  EXPECT_LE(Diff(At(frame, 45, 50), Bytes(kBackground)), 1) << "unfilled half";
+  EXPECT_LE(Diff(At(frame, 95, 50), {0, 0, 255, 255}), 1) << "filled half after the flush";
+  EXPECT_LE(Diff(At(frame, 125, 50), Bytes(kBackground)), 1) << "unfilled half after the flush";
+  EXPECT_LE(Diff(At(frame, 125, 80), {255, 255, 255, 255}), 1) << "plain rect after it whole";
+  EXPECT_LE(Diff(At(frame, 70, 20), {255, 0, 0, 255}), 1);
+}
+
 TEST_F(Renderer2DTest, DrawsAreBatched) {
   Image a(4, 4, {255, 0, 0, 255});
   Image b(4, 4, {0, 0, 255, 255});
