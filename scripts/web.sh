@@ -56,5 +56,6 @@ web.sh:   USB (Android):  adb reverse tcp:$port tcp:$port   then open http://127
 web.sh:   SSH (e.g. Termux on the phone):  ssh -N -L $port:127.0.0.1:$port USER@THIS-MACHINE
 web.sh: Page options: ?map=Mall|Home&mode=Hide|Seek|CoinCollection|DiamondCollection
 web.sh:   &difficulty=Easy|Medium|Hard  ?seed=N  ?autopilot=N  ?drive (Module.tovDrive)
+web.sh:   ?render-scale=0.25..1 (the 3-D scene's resolution; 0.5 on software WebGL)
 EOT
 exec node "$root/web/serve.mjs" --port "$port" "$site"
