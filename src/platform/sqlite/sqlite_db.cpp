@@ -85,6 +85,17 @@ int StepOnce(sqlite3* db, const char* sql, std::string* text) {
   return rc;
 }
 
+// The write and read format versions in a database file's header; 2 asks for a
+// write-ahead journal. Zero for a file too short to have them.
+struct FormatVersions {
+  unsigned write = 0, read = 0;
+};
+FormatVersions ReadFormatVersions(const std::string& path) {
+  char header[20] = {};
+  std::ifstream(path, std::ios::binary).read(header, sizeof header);
+  return {static_cast<unsigned char>(header[18]), static_cast<unsigned char>(header[19])};
+}
+
 }  // namespace
 
 Check OpenAndCheck(const std::string& path, DbPtr& db, OpenMode mode, CheckDepth depth,
@@ -120,6 +131,17 @@ Check OpenAndCheck(const std::string& path, DbPtr& db, OpenMode mode, CheckDepth
     return check;
   }
   sqlite3_busy_timeout(raw, waitMs);
+  if (!kWriteAhead && mode != OpenMode::kImmutable &&
+      (ReadFormatVersions(path).read == 2 || std::filesystem::exists(path + "-wal", ec))) {
+    // A file that asks for a write-ahead journal or has one beside it (from elsewhere, or
+    // damaged into saying so) would make SQLite map the journal's shared index, which
+    // never settles in the browser's file system: every read retries for seconds and then
+    // fails. An exclusive connection keeps that index in its own memory; ConfigureJournal
+    // turns the file to ours and back to normal locking.
+    const int lockRc =
+        sqlite3_exec(raw, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+    if (lockRc != SQLITE_OK) return Check::From(raw, lockRc, "cannot open: ");
+  }
   std::string check;
   const int step = StepOnce(
       raw, depth == CheckDepth::kFull ? "PRAGMA integrity_check" : "PRAGMA quick_check", &check);
@@ -127,11 +149,8 @@ Check OpenAndCheck(const std::string& path, DbPtr& db, OpenMode mode, CheckDepth
   if (check != "ok") return Check::Damaged("failed its check: " + check);
   if (mode == OpenMode::kReadWrite && sqlite3_db_readonly(raw, "main") == 1) {
     // SQLite only reads a file whose header asks for a newer writer; ours never asks.
-    char header[19] = {};
-    std::ifstream(path, std::ios::binary).read(header, sizeof header);
-    if (static_cast<unsigned char>(header[18]) > 2)
-      return Check::Damaged("file format write version " +
-                            std::to_string(static_cast<unsigned char>(header[18])));
+    const unsigned version = ReadFormatVersions(path).write;
+    if (version > 2) return Check::Damaged("file format write version " + std::to_string(version));
   }
   return {};
 }
@@ -198,6 +217,11 @@ Check ConfigureJournal(sqlite3* db, const char* createSql, int applicationId, co
   int rc =
       StepOnce(db, kWriteAhead ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE", &mode);
   if (rc != SQLITE_ROW) return Check::From(db, rc, "");
+  // Out of a write-ahead file's exclusive opening (OpenAndCheck): other connections of
+  // this program may read the file between saves.
+  if (!kWriteAhead &&
+      (rc = sqlite3_exec(db, "PRAGMA locking_mode=NORMAL", nullptr, nullptr, nullptr)) != SQLITE_OK)
+    return Check::From(db, rc, "");
   if (mode != (kWriteAhead ? "wal" : "delete"))
     Debug::Log(std::string(who) + ": " + (kWriteAhead ? "write-ahead" : "rollback") +
                " journal unavailable, using " + mode);

@@ -228,5 +228,41 @@ TEST_F(PrefsTest, AFileFromBeforeChecksumsKeepsItsValuesAndGetsChecksums) {
   EXPECT_EQ(Prefs::GetInt("Tovrane_Coins", 200), 555);
 }
 
+// A store written with a write-ahead journal (the desktop's files, copied elsewhere): with
+// its last row still in the journal after a crash, and with the journal folded back. It
+// opens with every row and goes on saving, and other connections read it between saves.
+TEST_F(PrefsTest, AStoreWrittenWithAWriteAheadJournalOpensWithEveryRow) {
+  for (const bool crashed : {true, false}) {
+    SCOPED_TRACE(crashed ? "the last row in the journal" : "the journal folded back");
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(db_ + suffix);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(db_.c_str(), &db), SQLITE_OK);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, crashed ? 1 : 0, nullptr);
+    // Exclusive, so that the writer keeps the journal's index in its own memory, as every
+    // build can.
+    const int rc = sqlite3_exec(
+        db,
+        "PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=WAL; "
+        "PRAGMA application_id=1416590928; CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, "
+        "value NOT NULL) WITHOUT ROWID; INSERT INTO prefs VALUES('PlayerName', 'Bo'); "
+        "PRAGMA wal_checkpoint(TRUNCATE); INSERT INTO prefs VALUES('Tovrane_Coins', 555)",
+        nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK);
+    ASSERT_EQ(PathExists(db_ + "-wal") && fs::file_size(db_ + "-wal") > 0, crashed);
+
+    ASSERT_TRUE(Prefs::Open(db_));
+    EXPECT_EQ(Prefs::SetAsidePath(), "");
+    EXPECT_EQ(Prefs::GetInt("Tovrane_Coins", 200), 555);
+    EXPECT_EQ(Prefs::GetString("PlayerName", ""), "Bo");
+    Prefs::SetInt("Tovrane_Coins", 556);
+    ASSERT_TRUE(Prefs::Save());
+    const Rows saved{{"PlayerName", "s:Bo"}, {"Tovrane_Coins", "i:556"}};
+    EXPECT_EQ(ReadRows(db_), saved);
+    Prefs::Close();
+    EXPECT_EQ(ReadRows(db_), saved);
+  }
+}
+
 }  // namespace
 }  // namespace tov::testing
