@@ -31,16 +31,23 @@ endfunction()
 # fonts at hand (cmake/web/node_test_files.js.in). `out` is set to the reason when `name`
 # is on TOVRANE_WEB_EXCLUDED (tests/CMakeLists.txt), else to "". An excluded program is
 # still defined, so that its folder's lines about it hold, but it is not built by default,
-# and ctest lists it as not run (disabled) under its name. Outside web builds: nothing.
+# and ctest lists it as not run (disabled) under its name. MAIN_THREAD: a program that
+# starts no threads runs main() on node's own thread (see below). Outside web builds: nothing.
 function(tovrane_web_test_program name out)
+  cmake_parse_arguments(ARG "MAIN_THREAD" "" "" ${ARGN})
   set(reason "")
   if(EMSCRIPTEN)
-    # main() on a worker so that it may block while other threads start. Not NODERAWFS:
-    # SQLite's write-ahead index over a host file hangs on reopening.
+    # main() on a worker so that it may block while other threads start. That costs every
+    # file call a round trip to node's thread, which owns the file system: a program that
+    # is mostly file calls and starts no threads keeps main() there (ten times faster).
+    # Not NODERAWFS: SQLite's write-ahead index over a host file hangs on reopening.
     configure_file(${CMAKE_SOURCE_DIR}/cmake/web/node_test_files.js.in
                    ${CMAKE_BINARY_DIR}/node_test_files.js @ONLY)
-    target_link_options(${name} PRIVATE -sPROXY_TO_PTHREAD=1 -sEXIT_RUNTIME=1 -lnodefs.js
-                        -sFORCE_FILESYSTEM=1 "SHELL:--pre-js ${CMAKE_BINARY_DIR}/node_test_files.js")
+    if(NOT ARG_MAIN_THREAD)
+      target_link_options(${name} PRIVATE -sPROXY_TO_PTHREAD=1)
+    endif()
+    target_link_options(${name} PRIVATE -sEXIT_RUNTIME=1 -lnodefs.js -sFORCE_FILESYSTEM=1
+                        "SHELL:--pre-js ${CMAKE_BINARY_DIR}/node_test_files.js")
     list(FIND TOVRANE_WEB_EXCLUDED ${name} at)
     if(at GREATER_EQUAL 0)
       math(EXPR at "${at} + 1")
