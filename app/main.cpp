@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "autopilot.h"
@@ -19,6 +20,7 @@
 #include "match/game_manager.h"
 #include "match/mode_manager.h"
 #include "platform/automation/driver.h"
+#include "platform/core/data_sync.h"
 #include "platform/core/engine.h"
 #include "platform/core/memory.h"
 #include "platform/prefs/prefs.h"
@@ -48,6 +50,14 @@ void StartFirstScene(const Options& options) {
     return;
   }
   tov::SceneManager::LoadScene(first);
+}
+
+// Earlier page builds kept the music in the data folder, which every copy into IndexedDB
+// carried: it goes, and the next copy takes it out of IndexedDB too.
+void ForgetMusicKeptInDataFolder() {
+  std::error_code ec;
+  if (std::filesystem::remove_all(tov::Paths::InDataDir("sounds"), ec) > 0)
+    tov::DataSync::Changed();
 }
 
 // The end of every run: a normal quit saves. After a windowed run in a page this is called
@@ -148,8 +158,9 @@ int main(int argc, char** argv) {
   }
 
   // The sounds are synthesised on a worker from now on, off every scene load; the music
-  // (most of the work) is kept in the data folder for the next run.
-  tov::sounds::MakeInBackground(tov::Paths::InDataDir("sounds/music.kept"));
+  // (most of the work) is kept for the next run (in a page, for this visit only).
+  tov::sounds::MakeInBackground(tov::Paths::InCacheDir("sounds/music.kept"));
+  if constexpr (tov::app::host::kInPage) ForgetMusicKeptInDataFolder();
   tov::Prefs::Open(tov::Paths::InDataDir("prefs.db"));
   if (!options.drive) tov::services::Start();  // the driver installs its own doubles
   StartFirstScene(options);

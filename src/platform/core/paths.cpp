@@ -38,4 +38,14 @@ void Paths::SetDataDir(const std::string& dir) {
 
 std::string Paths::InDataDir(const std::string& fileName) { return DataDir() + "/" + fileName; }
 
+std::string Paths::InCacheDir(const std::string& fileName) {
+#ifdef __EMSCRIPTEN__
+  std::error_code ec;
+  std::filesystem::create_directories(kWebCacheDir, ec);
+  return std::string(kWebCacheDir) + "/" + fileName;
+#else
+  return InDataDir(fileName);
+#endif
+}
+
 }  // namespace tov
