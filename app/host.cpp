@@ -7,6 +7,7 @@
 #include "driver_wiring.h"
 #include "platform/automation/driver.h"
 #include "platform/core/log.h"
+#include "platform/prefs/prefs.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -65,6 +66,13 @@ EMSCRIPTEN_KEEPALIVE const char* tov_drive(const char* line) {
 
 // pagehide/pageshow and visibilitychange: the page went out of sight or came back.
 EMSCRIPTEN_KEEPALIVE void tov_page_visible(int visible) { NotifyAppState(visible != 0); }
+
+// Another tab takes the save over (src/platform/core/web/data_folder.js): this page's game
+// stops where it is and writes what it has not saved yet, for the page's last copy.
+EMSCRIPTEN_KEEPALIVE void tov_page_hand_over() {
+  emscripten_pause_main_loop();
+  Prefs::Save();
+}
 
 }  // extern "C"
 

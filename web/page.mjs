@@ -34,6 +34,28 @@ function missingFeature() {
   return null;
 }
 
+// One tab owns the save (src/platform/core/web/data_folder.js), which tells the page here.
+const kOwnerScreens = {
+  elsewhere: {text: 'Tovrane is open in another tab', button: true},
+  waiting: {text: 'Waiting for the other tab to save…', button: false},
+  moved: {text: 'Tovrane moved to another tab', button: true},
+};
+function showSaveOwner(state, onPlayHere) {
+  window.tovSaveOwner = state;  // for tests
+  const screen = kOwnerScreens[state];
+  $('owner').hidden = !screen;
+  if (!screen) return;
+  $('loading').hidden = true;
+  $('owner-message').textContent = screen.text;
+  const button = $('play-here');
+  button.hidden = !screen.button;
+  button.disabled = false;
+  button.onclick = () => {
+    button.disabled = true;
+    onPlayHere();
+  };
+}
+
 let running = false;  // the game's first frame is on screen
 let visible = !document.hidden;
 function reportVisible(now) {
@@ -102,6 +124,10 @@ window.Module = {
     reportVisible(!document.hidden);
   },
   tovShowError: showError,
+  tovShowSaveOwner: (state, onPlayHere) => {
+    showSaveOwner(state, onPlayHere);
+    if (state === 'owner' && !running) $('loading').hidden = false;
+  },
   onAbort: (what) => showError(`The game stopped: ${what}`),
 };
 

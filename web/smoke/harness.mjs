@@ -91,9 +91,11 @@ export class Game {
   // launches to see what a reload or a new visit keeps) and opens the page.
   // `touch: false` opens it as a desktop browser with a mouse would (no touch screen);
   // `screen` is the browser's screen in CSS pixels ({width, height}), the page's size unless
-  // a test turns the page and needs room for both ways.
+  // a test turns the page and needs room for both ways. `beforeLoad(arg)`, when given, runs
+  // in the page before any of its scripts (stand-ins).
   static async open({site, query = 'drive', profile, shots, width = 1280, height = 720, scale = 1,
-                     touch = true, screen = {width, height}, log = () => {}}) {
+                     touch = true, screen = {width, height}, log = () => {}, beforeLoad,
+                     beforeLoadArg}) {
     const game = new Game();
     game.profile = profile || freshProfile();
     game.ownsProfile = !profile;
@@ -111,10 +113,27 @@ export class Game {
     await game.page.setViewport({width, height, deviceScaleFactor: scale, hasTouch: touch,
                                  isMobile: touch});
     game.cdp = await game.page.createCDPSession();
+    if (beforeLoad) await game.page.evaluateOnNewDocument(beforeLoad, beforeLoadArg);
     game.site = site;
     game.openedAt = Date.now();
     await game.page.goto(site.url(query), {waitUntil: 'load', timeout: 30000});
     return game;
+  }
+
+  // Another tab of this game's browser, on its profile, opened on the page. Closing it
+  // closes the tab alone.
+  async openTab(query = 'drive') {
+    const tab = new Game();
+    Object.assign(tab, {browser: this.browser, profile: this.profile, ownsProfile: false,
+                        shots: this.shots, log: this.log, site: this.site, tabOnly: true});
+    tab.nextShot = 50;  // after the first tab's screenshots
+    tab.page = await this.browser.newPage();
+    tab.watch(tab.page);
+    await tab.page.setViewport(this.page.viewport());
+    tab.cdp = await tab.page.createCDPSession();
+    tab.openedAt = Date.now();
+    await tab.page.goto(this.site.url(query), {waitUntil: 'load', timeout: 30000});
+    return tab;
   }
 
   constructor() {
@@ -291,6 +310,10 @@ export class Game {
   async close() {
     if (this.closed) return;
     this.closed = true;
+    if (this.tabOnly) {
+      await Promise.race([this.page.close({runBeforeUnload: true}), sleep(5000)]).catch(() => {});
+      return;
+    }
     const proc = this.browser && this.browser.process();
     try {
       if (this.browser) await Promise.race([this.browser.close(), sleep(5000)]);
@@ -333,6 +356,12 @@ export async function run({site, shots, filter, report}) {
       open: async (options = {}) => {
         const g = await Game.open({site, shots: testShots, log, ...options});
         games.push(g);
+        return g;
+      },
+      // A second tab of `game`'s browser; checked and closed like the games opened above.
+      openTab: async (game, query) => {
+        const g = await game.openTab(query);
+        games.unshift(g);  // closed before its browser
         return g;
       },
     };

@@ -2,7 +2,7 @@
 // new visit (the browser closed and started again on the same profile), and a save made
 // just before the page goes away is there when it comes back.
 import fs from 'node:fs';
-import {check, freshProfile, test, waitFor} from './harness.mjs';
+import {check, freshProfile, sleep, test, waitFor} from './harness.mjs';
 
 async function home(game) {
   await game.waitForScene('Home Scene', {timeoutMs: 30000});
@@ -100,4 +100,200 @@ test('PersistenceASaveJustBeforeThePageGoesIsThereAfterIt', async (ctx) => {
   } finally {
     fs.rmSync(profile, {recursive: true, force: true});
   }
+});
+
+// ---- one tab owns the save ----
+
+async function ownerScreen(game) {
+  return game.page.evaluate(() => ({
+    state: window.tovSaveOwner || null,
+    shown: !document.getElementById('owner').hidden,
+    text: document.getElementById('owner-message').textContent,
+    button: document.getElementById('play-here').hidden ? null
+                                                        : document.getElementById('play-here').textContent,
+  }));
+}
+
+async function waitOwnerScreen(game, state) {
+  return waitFor(`the page to show "${state}"`, async () => {
+    const s = await ownerScreen(game);
+    return s.state === state && s.shown && s;
+  }, {timeoutMs: 30000});
+}
+
+// A real tap on the page's "Play here instead".
+async function tapPlayHere(game) {
+  const p = await game.page.evaluate(() => {
+    const r = document.getElementById('play-here').getBoundingClientRect();
+    return {x: r.left + r.width / 2, y: r.top + r.height / 2};
+  });
+  await game.tapAt(p);
+}
+
+test('PersistenceASecondTabTakesTheSaveOverWithTheFirstTabsLastCoins', async (ctx) => {
+  const profile = freshProfile();
+  try {
+    const first = await visit(ctx, profile);
+    const second = await ctx.openTab(first);
+    const offer = await waitOwnerScreen(second, 'elsewhere');
+    check(offer.text === 'Tovrane is open in another tab' && offer.button === 'Play here instead',
+          `the second tab shows ${JSON.stringify(offer)}`);
+    await sleep(1000);
+    check(!(await second.driveReady()), 'the second tab started a game on the same save');
+    await second.screenshot('second-tab-open-elsewhere');
+
+    // Coins the first tab earned just now, and a name it has not saved yet. (A tab in the
+    // background gets no frames: the first one comes to the front to play.)
+    await first.page.bringToFront();
+    await first.drive({cmd: 'wallet', add_coins: 75});
+    await waitFor('the payment to be counted up', async () => (await wallet(first)).Coins === 275);
+    await first.drive({cmd: 'prefs_set', key: 'PlayerName', string: 'First Tab'});
+
+    await second.page.bringToFront();
+    await tapPlayHere(second);
+    await second.waitForScene('Home Scene', {timeoutMs: 30000});
+    const moved = await waitOwnerScreen(first, 'moved');
+    check(moved.text === 'Tovrane moved to another tab', `the first tab shows ${JSON.stringify(moved)}`);
+    check((await second.drive({cmd: 'storage'})).store === 'indexeddb', 'the second tab saves');
+    check((await first.drive({cmd: 'storage'})).store === 'memory', 'the first tab still saves');
+    check((await wallet(second)).Coins === 275, `the second tab has ${(await wallet(second)).Coins} coins`);
+    check((await pref(second, 'PlayerName')) === 'First Tab', 'the first tab\'s name was lost');
+    await first.screenshot('first-tab-moved');
+    await second.screenshot('second-tab-playing');
+
+    // The second tab saves on; the first one writes and goes, and must change nothing.
+    await second.drive({cmd: 'wallet', add_coins: 25});
+    await waitFor('the payment to be counted up', async () => (await wallet(second)).Coins === 300);
+    await waitKept(second);
+    await first.drive({cmd: 'prefs_set', key: 'PlayerName', string: 'Stale Tab'});
+    await first.drive({cmd: 'prefs_set', key: 'Tovrane_Coins', int: 1});
+    await first.drive({cmd: 'quit'});
+    await first.page.close({runBeforeUnload: true});
+    await second.reload('drive');
+    await home(second);
+    check((await wallet(second)).Coins === 300,
+          `after the first tab went, the wallet is ${(await wallet(second)).Coins}`);
+    check((await pref(second, 'PlayerName')) === 'First Tab', 'the first tab overwrote the name');
+  } finally {
+    fs.rmSync(profile, {recursive: true, force: true});
+  }
+});
+
+test('PersistenceClosingTheTabThatOwnsTheSaveLetsAnotherStartOnReload', async (ctx) => {
+  const profile = freshProfile();
+  try {
+    const first = await visit(ctx, profile);
+    await first.drive({cmd: 'wallet', add_coins: 40});
+    await waitFor('the payment to be counted up', async () => (await wallet(first)).Coins === 240);
+    const second = await ctx.openTab(first);
+    await waitOwnerScreen(second, 'elsewhere');
+    await first.page.close({runBeforeUnload: true});
+    await second.reload('drive');
+    await home(second);
+    check((await ownerScreen(second)).state === 'owner', 'the reloaded tab did not own the save');
+    check((await second.drive({cmd: 'storage'})).store === 'indexeddb', 'the reloaded tab does not save');
+    check((await wallet(second)).Coins === 240, `the reloaded tab has ${(await wallet(second)).Coins} coins`);
+  } finally {
+    fs.rmSync(profile, {recursive: true, force: true});
+  }
+});
+
+// ---- IndexedDB that answers too late, and what is not copied into it ----
+
+// Runs in the page before its scripts: IndexedDB's opening of a database is told to the
+// page `lateMs` late (window.tovLateOpenAnswered says when), as a slow or stuck profile.
+function slowIndexedDb(lateMs) {
+  const open = IDBFactory.prototype.open;
+  IDBFactory.prototype.open = function (...args) {
+    const request = open.apply(this, args);
+    let onsuccess = null;
+    Object.defineProperty(request, 'onsuccess', {set: (fn) => { onsuccess = fn; }, get: () => onsuccess});
+    request.addEventListener('success', (e) => setTimeout(() => {
+      window.tovLateOpenAnswered = true;
+      if (onsuccess) onsuccess.call(request, e);
+    }, lateMs));
+    return request;
+  };
+}
+
+// The data folder's files in the page, each with its size and a sum of its bytes.
+async function folderFiles(game) {
+  return game.page.evaluate(() => {
+    const out = {};
+    const walk = (dir) => {
+      for (const name of FS.readdir(dir)) {
+        if (name === '.' || name === '..') continue;
+        const p = `${dir}/${name}`;
+        if (FS.isDir(FS.stat(p).mode)) {
+          walk(p);
+        } else {
+          const bytes = FS.readFile(p);
+          let sum = 0;
+          for (const b of bytes) sum = (sum * 31 + b) >>> 0;
+          out[p] = `${bytes.length}:${sum}`;
+        }
+      }
+    };
+    walk('/data');
+    return out;
+  });
+}
+
+test('PersistenceAnIndexedDbAnswerAfterTheWaitLeavesTheRunningGameAlone', async (ctx) => {
+  const profile = freshProfile();
+  try {
+    let game = await visit(ctx, profile);
+    await game.drive({cmd: 'wallet', add_coins: 135});
+    await waitFor('the payment to be counted up', async () => (await wallet(game)).Coins === 335);
+    await waitKept(game);
+    await game.close();
+
+    game = await ctx.open({profile, beforeLoad: slowIndexedDb, beforeLoadArg: 13000});
+    await home(game);
+    check((await game.drive({cmd: 'storage'})).store === 'memory',
+          'the game did not start from memory after the wait');
+    check((await wallet(game)).Coins === 200, `from memory the wallet is ${(await wallet(game)).Coins}`);
+    await game.drive({cmd: 'wallet', add_coins: 10});
+    await waitFor('the payment to be counted up', async () => (await wallet(game)).Coins === 210);
+    const before = await folderFiles(game);
+    check(Object.keys(before).some((p) => p.endsWith('/prefs.db')), 'no prefs.db in the folder');
+    await waitFor('the late answer', () => game.page.evaluate(() => !!window.tovLateOpenAnswered),
+                  {timeoutMs: 30000});
+    await waitFor('the page to say it left the answer out',
+                  async () => game.console.some((l) => /IndexedDB answered after the wait/.test(l)),
+                  {timeoutMs: 10000});
+    await sleep(1000);  // what a late load wrote, it has written by now
+    const after = await folderFiles(game);
+    check(JSON.stringify(after) === JSON.stringify(before),
+          `the late answer changed the folder:\n  ${JSON.stringify(before)}\n  ${JSON.stringify(after)}`);
+    await game.drive({cmd: 'wallet', add_coins: 5});
+    await waitFor('the payment to be counted up', async () => (await wallet(game)).Coins === 215);
+    await game.close();
+
+    // Nothing of the visit from memory went into IndexedDB; the saved wallet is there.
+    game = await visit(ctx, profile);
+    check((await wallet(game)).Coins === 335, `on the next visit the wallet is ${(await wallet(game)).Coins}`);
+  } finally {
+    fs.rmSync(profile, {recursive: true, force: true});
+  }
+});
+
+test('PersistenceTheMusicIsKeptOutsideTheSavedFolder', async (ctx) => {
+  const game = await visit(ctx, freshProfile());
+  await waitFor('the music to be kept', () => game.page.evaluate(
+      () => FS.analyzePath('/cache/sounds/music.kept').exists), {timeoutMs: 60000});
+  await game.drive({cmd: 'wallet', add_coins: 1});
+  await waitKept(game);
+  const saved = await game.page.evaluate(() => new Promise((resolve, reject) => {
+    const request = indexedDB.open('/data');
+    request.onerror = () => reject(request.error);
+    request.onsuccess = () => {
+      const keys = request.result.transaction('FILE_DATA').objectStore('FILE_DATA').getAllKeys();
+      keys.onsuccess = () => resolve(keys.result.map(String));
+    };
+  }));
+  check(saved.some((k) => k.endsWith('/prefs.db')), `IndexedDB holds ${JSON.stringify(saved)}`);
+  check(!saved.some((k) => /sounds|music/.test(k)), `the music went into IndexedDB: ${JSON.stringify(saved)}`);
+  check(!(await game.page.evaluate(() => FS.analyzePath('/data/sounds').exists)),
+        'the music is in the data folder');
 });

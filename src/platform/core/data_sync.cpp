@@ -123,6 +123,13 @@ EMSCRIPTEN_KEEPALIVE void tov_data_folder_loaded(int kept, const char* note) {
                     "); nothing in it outlives the page");
 }
 
+// Another tab took the save over: from now on nothing of this page's folder is kept.
+EMSCRIPTEN_KEEPALIVE void tov_data_folder_handed_over() {
+  tov::gStore = tov::DataSync::Store::kMemory;
+  tov::Debug::Log(std::string("data folder ") + tov::Paths::kWebDataDir +
+                  ": the save moved to another tab; nothing more is kept from this page");
+}
+
 // A copy ended. A failure is logged once until a copy works again (the page's console has
 // the reason); the next change tries again.
 EMSCRIPTEN_KEEPALIVE void tov_data_folder_copied(int kept) {

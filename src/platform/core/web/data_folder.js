@@ -32,6 +32,7 @@
 
   var mount = null;   // the folder's IDBFS mount
   var copied = null;  // its files and their times as the last copy (or the load) left them
+  var saving = false;  // loaded from IndexedDB, and the save has not moved to another tab
   // What changed since the last copy, kept in localStorage when the page goes: Chromium
   // drops an IndexedDB transaction still running when a page is reloaded or closed, and
   // localStorage is written at once. The next visit puts it back into the folder.
@@ -65,7 +66,8 @@
     var local = listFolder();
     IDBFS.reconcile(local, {type: 'remote', db: IDBFS.dbs[mount.mountpoint], entries: copied},
                     function (err) {
-                      if (!err) {
+                      // A copy that ends after the save moved away changes nothing.
+                      if (!err && saving) {
                         copied = local.entries;
                         // What the page kept on leaving is in IndexedDB now.
                         if (leftAt && listedAt >= leftAt) {
@@ -81,6 +83,7 @@
   // one copy.
   Module['tovCopyDataFolder'] = function () {
     setTimeout(function () {
+      if (!saving) return;  // the save moved to another tab meanwhile
       var started = Date.now();
       var finish = function (err) {
         if (err) console.warn('data folder ' + dir + ': copy to IndexedDB failed: ' + err);
@@ -109,42 +112,47 @@
     return bytes;
   }
 
+  // What changed since the last copy, into localStorage (written at once).
+  function keepInLocalStorage() {
+    var local = listFolder();
+    var files = changedSince(local, copied)
+                    .map(function (path) {
+                      return {path: path, node: FS.lookupPath(path).node};
+                    })
+                    .filter(function (f) {
+                      return FS.isFile(f.node.mode);
+                    })
+                    .map(function (f) {
+                      f.bytes = MEMFS.getFileDataAsTypedArray(f.node);
+                      return f;
+                    })
+                    .sort(function (a, b) {
+                      return a.bytes.length - b.bytes.length;
+                    });
+    var left = {files: {}, gone: []};
+    var size = 0;
+    files.forEach(function (f) {
+      if ((size += f.bytes.length) > kLeftBudget) return;
+      left.files[f.path] = {time: local.entries[f.path]['timestamp'].getTime(),
+                            bytes: toBase64(f.bytes)};
+    });
+    Object.keys(copied).forEach(function (path) {
+      if (!local.entries[path]) left.gone.push(path);
+    });
+    if (!Object.keys(left.files).length && !left.gone.length) return;
+    localStorage.setItem(kLeftKey, JSON.stringify(left));
+    leftAt = Date.now();
+  }
+
   // The page is hidden or left: its changes since the last copy go into IndexedDB (which
   // may not finish) and into localStorage (which does).
   function copyBeforeLeaving() {
-    if (!copied) return;
+    if (!saving) return;
     try {
       copyChanges(function (err) {
         if (err) console.warn('data folder ' + dir + ': copy on leaving failed: ' + err);
       });
-      var local = listFolder();
-      var files = changedSince(local, copied)
-                      .map(function (path) {
-                        return {path: path, node: FS.lookupPath(path).node};
-                      })
-                      .filter(function (f) {
-                        return FS.isFile(f.node.mode);
-                      })
-                      .map(function (f) {
-                        f.bytes = MEMFS.getFileDataAsTypedArray(f.node);
-                        return f;
-                      })
-                      .sort(function (a, b) {
-                        return a.bytes.length - b.bytes.length;
-                      });
-      var left = {files: {}, gone: []};
-      var size = 0;
-      files.forEach(function (f) {
-        if ((size += f.bytes.length) > kLeftBudget) return;
-        left.files[f.path] = {time: local.entries[f.path]['timestamp'].getTime(),
-                              bytes: toBase64(f.bytes)};
-      });
-      Object.keys(copied).forEach(function (path) {
-        if (!local.entries[path]) left.gone.push(path);
-      });
-      if (!Object.keys(left.files).length && !left.gone.length) return;
-      localStorage.setItem(kLeftKey, JSON.stringify(left));
-      leftAt = Date.now();
+      keepInLocalStorage();
     } catch (e) {
       console.warn('data folder ' + dir + ': keeping the changes on leaving failed: ' + e);
     }
@@ -191,19 +199,14 @@
     dir = UTF8ToString(Module['_tov_data_folder_path']());
     FS.mkdirTree(dir);
     if (ENVIRONMENT_IS_NODE) return;  // tests: a plain in-memory folder, quietly
-    // Without IndexedDB, IDBFS aborts the whole program instead of failing the load.
-    if (typeof indexedDB === 'undefined' || !indexedDB) {
-      loaded('this browser has no IndexedDB');
-      return;
-    }
-    try {
-      mount = FS.mount(IDBFS, {}, dir).mount;
-    } catch (e) {
-      loaded('cannot mount IndexedDB (' + e + ')');
-      return;
-    }
     addRunDependency('tov-data-folder');
+    ownTheSave(load);
+  });
+
+  // Loads the folder, then lets main() run.
+  function load() {
     var settled = false;
+    var timer = null;
     var settle = function (note) {
       if (settled) return;
       settled = true;
@@ -211,16 +214,36 @@
       loaded(note);
       removeRunDependency('tov-data-folder');
     };
-    var timer = setTimeout(function () {
+    // Without IndexedDB, IDBFS aborts the whole program instead of failing the load.
+    if (typeof indexedDB === 'undefined' || !indexedDB) return settle('this browser has no IndexedDB');
+    try {
+      mount = FS.mount(IDBFS, {}, dir).mount;
+    } catch (e) {
+      return settle('cannot mount IndexedDB (' + e + ')');
+    }
+    timer = setTimeout(function () {
       settle('IndexedDB did not answer within ' + kLoadWaitMs / 1000 + ' s');
     }, kLoadWaitMs);
+    // Past the wait the game runs from memory, on files of its own: an answer this late
+    // writes nothing into the folder under it, and IndexedDB keeps the saved copy for the
+    // next visit (this one copies nothing into it).
+    ['storeLocalEntry', 'removeLocalEntry'].forEach(function (name) {
+      var write = IDBFS[name];
+      IDBFS[name] = function () {
+        if (settled && !saving) return arguments[arguments.length - 1](null);
+        return write.apply(IDBFS, arguments);
+      };
+    });
     try {
       FS.syncfs(true, function (err) {
-        // Past the wait the game runs from memory: an answer this late has already written
-        // into the folder under it (left as it is), and must not also turn copying on.
-        if (settled) return;
+        if (settled) {
+          console.warn('data folder ' + dir + ': IndexedDB answered after the wait; left out, ' +
+                       'the saved copy stays there for the next visit');
+          return;
+        }
         if (!err) {
           copied = listFolder().entries;
+          saving = true;
           try {
             if (takeBackWhatWasLeft()) {
               setTimeout(function () {
@@ -244,5 +267,113 @@
       if (document.visibilityState === 'hidden') copyBeforeLeaving();
     });
     window.addEventListener('pagehide', copyBeforeLeaving);
-  });
+  }
+
+  // One tab owns the save. Two tabs that each loaded the folder would each copy their own
+  // wallet into IndexedDB, the last copy winning; so a second tab starts no game but offers
+  // to take the save over: the first tab then stops its game, copies what it has not yet
+  // copied, stops saving, and only then lets go, so the second one loads its last coins.
+  // The owner holds a Web Lock (Chromium, Firefox, Safari 15.4 and the phones' browsers of
+  // those); the offer goes over a BroadcastChannel.
+  var kOwnerLock = 'tovrane-save';
+  var kTakeWaitMs = 10000;  // an owner that does not let go by then (a frozen tab) loses it
+  var kTakeOnStart = 'tovrane: take the save';  // sessionStorage, set by "Play here instead"
+  var channel = null;
+  var movedAway = false;
+
+  // The page's screens for it (web/page.mjs): 'elsewhere', 'waiting', 'owner', 'moved'.
+  function show(state, onPlayHere) {
+    if (Module['tovShowSaveOwner']) Module['tovShowSaveOwner'](state, onPlayHere);
+  }
+
+  function ownTheSave(start) {
+    if (!navigator.locks || typeof BroadcastChannel === 'undefined') {
+      console.warn('data folder ' + dir + ': this browser cannot keep a second tab off the ' +
+                   'save (no Web Locks); with two tabs open the last to save wins');
+      return start();
+    }
+    channel = new BroadcastChannel(kOwnerLock);
+    var hold = function () {
+      show('owner');
+      return new Promise(function (letGo) {
+        channel.onmessage = function (e) {
+          if (e.data === 'take') handOver(letGo);
+        };
+        start();
+      });
+    };
+    var take = function () {
+      show('waiting');
+      var waiting = new AbortController();
+      var timer = setTimeout(function () {
+        console.warn('data folder ' + dir + ': the other tab did not let go of the save within ' +
+                     kTakeWaitMs / 1000 + ' s; taking it');
+        waiting.abort();
+        navigator.locks.request(kOwnerLock, {steal: true}, hold).catch(lost);
+      }, kTakeWaitMs);
+      navigator.locks.request(kOwnerLock, {signal: waiting.signal}, function () {
+        clearTimeout(timer);
+        return hold();
+      }).catch(function (e) {
+        if (e.name !== 'AbortError') lost(e);
+      });
+      channel.postMessage('take');
+    };
+    var asked = false;
+    navigator.locks.request(kOwnerLock, {ifAvailable: true}, function (lock) {
+      asked = true;
+      if (lock) return hold();
+      console.log('data folder ' + dir + ': the game is open in another tab; not loaded here');
+      if (sessionStorage.getItem(kTakeOnStart)) {
+        sessionStorage.removeItem(kTakeOnStart);
+        take();
+      } else {
+        show('elsewhere', take);
+      }
+      return null;
+    }).catch(function (e) {
+      if (asked) return lost(e);
+      // Locks refused to this page (some privacy settings): play unguarded rather than not.
+      console.warn('data folder ' + dir + ': cannot keep a second tab off the save (' + e + ')');
+      start();
+    });
+  }
+
+  // Another tab asked for the save: the game stops, the copy catches up, then the lock goes.
+  function handOver(letGo) {
+    if (movedAway) return;
+    movedAway = true;
+    if (Module['_tov_page_hand_over']) Module['_tov_page_hand_over']();
+    var done = function (err) {
+      if (err) console.warn('data folder ' + dir + ': the last copy before handing over failed: ' +
+                            err + '; the other tab takes it from localStorage');
+      stopSaving('the save moved to another tab');
+      letGo();
+    };
+    if (!saving) return done(null);
+    try {
+      keepInLocalStorage();  // in case the copy fails
+      copyChanges(done);
+    } catch (e) {
+      done(e);
+    }
+  }
+
+  // The lock was taken without asking (an owner that did not answer) or could not be had.
+  function lost(e) {
+    if (movedAway) return;
+    movedAway = true;
+    if (Module['_tov_page_hand_over']) Module['_tov_page_hand_over']();
+    stopSaving('the save was taken by another tab (' + (e && e.message || e) + ')');
+  }
+
+  function stopSaving(why) {
+    saving = false;  // nothing more goes out of this page: no copies, nothing kept on leaving
+    console.log('data folder ' + dir + ': ' + why + '; this tab saves nothing more');
+    if (Module['_tov_data_folder_handed_over']) call('tov_data_folder_handed_over', []);
+    show('moved', function () {
+      sessionStorage.setItem(kTakeOnStart, '1');
+      location.reload();
+    });
+  }
 })();
