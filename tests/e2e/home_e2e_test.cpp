@@ -329,6 +329,10 @@ TEST_F(WheelDrive, ASpinTurnsTenSecondsPaysTheSegmentAndClosesASecondAfter) {
   EXPECT_EQ(Send({{"cmd", "prefs"}, {"key", "IsFirstSpin"}})["int"], 0);
   EXPECT_TRUE(Send({{"cmd", "prefs"}, {"key", "LastChestOpen"}})["exists"]);
   EXPECT_EQ(Prefs::DirtyCount(), 0u);
+  // The stop is saved in whole seconds and the countdown reads the wall clock: half a second
+  // after the saved stop, a slow machine cannot cross into the next second before the frame.
+  const auto stop = PrefKeys::GetDate(PrefKeys::kLastSpined);
+  Shift(std::chrono::duration<double>(stop - Clock::Now()).count() + 0.5);
   Step(1);
   EXPECT_EQ(WheelCaption(), "23:59:59");
   Step(30);
