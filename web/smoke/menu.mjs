@@ -17,8 +17,8 @@ export async function waitForHome(game, {timeoutMs = 30000} = {}) {
   return game.page.evaluate(() => performance.now());
 }
 
-// Waits until a control has stopped moving (panels pop in with a scale tween), then taps it.
-export async function tapWhenStill(game, nameOrPath, {timeoutMs = 10000} = {}) {
+// Waits until a control has stopped moving (panels pop in with a scale tween).
+export async function waitStill(game, nameOrPath, {timeoutMs = 10000} = {}) {
   let last = null;
   await waitFor(`"${nameOrPath}" to come to rest`, async () => {
     const r = await game.find(nameOrPath);
@@ -27,6 +27,10 @@ export async function tapWhenStill(game, nameOrPath, {timeoutMs = 10000} = {}) {
     last = r.screenRect;
     return same;
   }, {timeoutMs, everyMs: 60});
+}
+
+export async function tapWhenStill(game, nameOrPath, options) {
+  await waitStill(game, nameOrPath, options);
   await game.tap(nameOrPath);
 }
 
@@ -42,6 +46,10 @@ export async function startMatch(game, {map = 'Mall', mode = 'Seek'} = {}) {
   const goals = await game.text('infoText');
   await tapWhenStill(game, 'LetsStartTheGame');
   await game.waitShown('gameplayUI');
+  // The match's controls pop in while the goals panel shrinks away over them: a touch
+  // before both settle lands beside the stick or on the closing panel.
+  await waitFor('the goals panel to close', async () => !(await game.shown('instructionsPanel')));
+  await waitStill(game, 'PrimaryJoyStick');
   return goals;
 }
 
