@@ -1,6 +1,11 @@
 #include "platform/render/components.h"
 
+#include <cmath>
+#include <limits>
 #include <vector>
+
+#include <glm/common.hpp>
+#include <glm/trigonometric.hpp>
 
 #include "platform/core/guard.h"
 #include "platform/render/image.h"
@@ -119,8 +124,37 @@ CameraData Camera::Data(glm::ivec2 viewportSize) const {
   d.position = t->position();
   d.view = MakeViewMatrix(d.position, t->rotation());
   float aspect = viewportSize.y > 0 ? float(viewportSize.x) / float(viewportSize.y) : 16.0f / 9.0f;
-  d.proj = MakePerspective(fieldOfView, aspect, nearClipPlane, farClipPlane);
+  float fov = fieldOfView;
+  if (keepWidthDownToAspect > 0.0f && aspect > 0.0f && aspect < keepWidthDownToAspect) {
+    const float halfTan = std::tan(glm::radians(fieldOfView) * 0.5f);
+    fov = glm::degrees(2.0f * std::atan(halfTan * keepWidthDownToAspect / aspect));
+  }
+  d.proj = MakePerspective(fov, aspect, nearClipPlane, farClipPlane);
   return d;
+}
+
+std::optional<glm::vec4> DrawnScreenRect(const GameObject& object, const CameraData& camera,
+                                         glm::ivec2 viewportSize) {
+  glm::vec2 low(std::numeric_limits<float>::max()), high(std::numeric_limits<float>::lowest());
+  bool any = false;
+  for (MeshRenderer* r : object.GetComponentsInChildren<MeshRenderer>()) {
+    auto* filter = r->GetComponent<MeshFilter>();
+    if (!r->isActiveAndEnabled() || !filter || !filter->mesh || !r->drawnMaterial()) continue;
+    const Bounds b = filter->mesh->GetBounds();
+    const glm::mat4& model = r->transform()->localToWorldMatrix();
+    for (int corner = 0; corner < 8; ++corner) {
+      const glm::vec3 local(corner & 1 ? b.max.x : b.min.x, corner & 2 ? b.max.y : b.min.y,
+                            corner & 4 ? b.max.z : b.min.z);
+      const ScreenPoint p =
+          WorldToScreen(camera, glm::vec3(model * glm::vec4(local, 1.0f)), viewportSize);
+      if (!p.inFront) return std::nullopt;
+      low = glm::min(low, p.pixel);
+      high = glm::max(high, p.pixel);
+    }
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  return glm::vec4(low, high - low);
 }
 
 glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {

@@ -5,6 +5,7 @@
 // Headless, the same objects hold the same data and nothing is drawn.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/core/component_registry.h"
@@ -61,6 +62,11 @@ class Camera : public RegisteredBehaviour<Camera> {
   float fieldOfView = 60.0f;  // vertical, degrees
   float nearClipPlane = 0.3f;
   float farClipPlane = 300.0f;
+  // Width over height of the narrowest screen that sees the whole width of the view the
+  // scene was set out for (0: none). On a narrower screen, such as a phone held upright,
+  // the vertical field of view widens so that width stays in view, as a UI canvas keeps
+  // its whole reference layout; wider screens see exactly fieldOfView.
+  float keepWidthDownToAspect = 0.0f;
 
   // The first enabled camera tagged "MainCamera", else the first enabled camera. A camera
   // counts from its OnEnable: an Awake that runs before it in one build does not see it.
@@ -69,6 +75,13 @@ class Camera : public RegisteredBehaviour<Camera> {
   // Pixels from the top-left, y down.
   glm::vec3 WorldToScreenPoint(const glm::vec3& world) const;
 };
+
+// The screen rect {x, y, w, h} (pixels from the top-left, y down, in a viewport of
+// `viewportSize`) that the meshes drawn for `object` and its active children cover through
+// `camera`: the bounds of each mesh, projected corner by corner. Nothing when none of them
+// is drawn, or when one reaches behind the camera.
+std::optional<glm::vec4> DrawnScreenRect(const GameObject& object, const CameraData& camera,
+                                         glm::ivec2 viewportSize);
 
 class Light : public RegisteredBehaviour<Light> {
  public:

@@ -1,4 +1,5 @@
 // The rendering components without a window: the same objects and data, nothing drawn.
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,7 @@
 
 #include "platform/geometry/primitives.h"
 #include "platform/render/components.h"
+#include "platform/render/view_math.h"
 #include "support/test_world.h"
 
 namespace tov {
@@ -162,6 +164,92 @@ TEST_F(HeadlessRenderTest, MainCameraAndLightFollowTheirStateInCreationOrder) {
   World::Reset();
   EXPECT_EQ(Camera::main(), nullptr);
   EXPECT_EQ(Light::main(), nullptr);
+}
+
+// A camera set out for a 16:9 view keeps that view's width on narrower screens: a point near
+// the side of the 16:9 view stays at the same fraction of the width, upright or square,
+// where the plain camera loses it. On 16:9 and wider screens it is the plain camera.
+TEST_F(HeadlessRenderTest, ACameraKeepsItsWidthOnNarrowerScreensOnly) {
+  Camera* kept = nullptr;
+  Camera* plain = nullptr;
+  {
+    ConstructionScope scope;
+    kept = CreateGameObject("Kept")->AddComponent<Camera>();
+    plain = CreateGameObject("Plain")->AddComponent<Camera>();
+  }
+  for (Camera* c : {kept, plain}) {
+    c->fieldOfView = 35.0f;
+    c->transform()->position({0.0f, 0.0f, -10.0f});  // looking along +z at the origin
+  }
+  kept->keepWidthDownToAspect = 16.0f / 9.0f;
+  // 10% of the half-width in from the left edge of the 16:9 view, 10 units ahead.
+  const float halfWidth = 10.0f * std::tan(glm::radians(17.5f)) * 16.0f / 9.0f;
+  const glm::vec3 side(-0.9f * halfWidth, 0.0f, 0.0f);
+  const float sideFraction = 0.05f;
+
+  struct Case {
+    glm::ivec2 size;
+    bool narrower;
+  };
+  const Case cases[] = {
+      {{780, 1688}, true},   {{1000, 1000}, true}, {{1440, 1080}, true},
+      {{1920, 1080}, false}, {{1688, 780}, false}, {{2400, 1080}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.size.x << "x" << c.size.y);
+    const ScreenPoint p = WorldToScreen(kept->Data(c.size), side, c.size);
+    ASSERT_TRUE(p.inFront);
+    const float aspect = float(c.size.x) / float(c.size.y);
+    if (c.narrower) {
+      EXPECT_NEAR(p.pixel.x / float(c.size.x), sideFraction, 1e-4f);
+      EXPECT_NEAR(p.pixel.y, c.size.y * 0.5f, 1e-2f);
+      EXPECT_LT(WorldToScreen(plain->Data(c.size), side, c.size).pixel.x, 0.0f)
+          << "the plain camera has lost it";
+    } else {
+      EXPECT_EQ(kept->Data(c.size).proj, MakePerspective(35.0f, aspect, 0.3f, 300.0f));
+    }
+  }
+}
+
+// The rect an object draws on screen: every drawn mesh under it, projected corner by corner;
+// hidden, switched-off and unpainted parts left out; nothing for an object that draws
+// nothing or reaches behind the camera.
+TEST_F(HeadlessRenderTest, DrawnScreenRectCoversWhatIsDrawnAndOnlyThat) {
+  GameObject* model = nullptr;
+  MeshRenderer* off = nullptr;
+  {
+    ConstructionScope scope;
+    model = CreateGameObject("Model");
+    auto part = [&](const char* name, glm::vec3 at, bool painted = true) {
+      MeshRenderer* r = MakeRenderer(name);
+      r->transform()->SetParent(model->transform(), false);
+      r->transform()->localPosition(at);
+      if (painted) r->sharedMaterial = Colour({1, 1, 1, 1});
+      return r;
+    };
+    part("Body", {0, 0, 0});
+    part("Hat", {0, 2, 0});
+    part("Hidden", {5, 0, 0})->gameObject()->SetActive(false);
+    off = part("Off", {-5, 0, 0});
+    off->enabled(false);
+    part("Unpainted", {0, -5, 0}, false);
+  }
+  // 60 degrees up and down, square: a unit of height at depth d spans 500 / (d tan 30) pixels.
+  const glm::ivec2 size{1000, 1000};
+  const CameraData camera = MakeCamera({0, 0, -10}, {0, 0, 0}, 60.0f, 1.0f);
+  const float perUnit = 500.0f / (9.5f * std::tan(glm::radians(30.0f)));  // the near faces
+  const std::optional<glm::vec4> r = DrawnScreenRect(*model, camera, size);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_NEAR(r->x, 500.0f - 0.5f * perUnit, 0.05f);
+  EXPECT_NEAR(r->z, perUnit, 0.05f);
+  EXPECT_NEAR(r->y, 500.0f - 2.5f * perUnit, 0.05f) << "the hat's top";
+  EXPECT_NEAR(r->w, 3.0f * perUnit, 0.05f) << "from the hat's top to the body's foot";
+
+  EXPECT_FALSE(DrawnScreenRect(*model, MakeCamera({0, 0, 0.2f}, {0, 0, 5}, 60.0f, 1.0f), size))
+      << "the camera inside the body: part of it is behind";
+  EXPECT_FALSE(DrawnScreenRect(*FindAnyObject("Hidden"), camera, size));
+  EXPECT_FALSE(DrawnScreenRect(*off->gameObject(), camera, size));
+  EXPECT_FALSE(DrawnScreenRect(*FindAnyObject("Unpainted"), camera, size));
 }
 
 }  // namespace
