@@ -39,6 +39,13 @@ GameObject* Target(const Json& request, Json* failure) {
 
 void WireInterface() {
   Driver::AddInspector("ui", [](GameObject& go, Json& reply) { ui::Inspect(go, reply); });
+  Driver::AddInspector("render", [](GameObject& go, Json& reply) {
+    const Camera* camera = Camera::main();
+    if (!camera) return;
+    const glm::ivec2 size = Graphics::ScreenSize();
+    if (const auto r = DrawnScreenRect(go, camera->Data(size), size))
+      reply["screenBounds"] = {r->x, r->y, r->z, r->w};
+  });
   Driver::RegisterCommand("click", [](const Json& req) {
     Json failure;
     GameObject* go = Target(req, &failure);
