@@ -2,6 +2,7 @@
 // reward and the road into a match and back, on the real "Home Scene".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -15,8 +16,10 @@
 #include "frontend/sound_manager.h"
 #include "gameplay_drive.h"
 #include "platform/audio/audio_source.h"
+#include "platform/render/components.h"
 #include "platform/services/app_info.h"
 #include "platform/services/daily_rewards.h"
+#include "platform/ui/ui_screen.h"
 
 namespace tov::test {
 namespace {
@@ -85,6 +88,52 @@ TEST_F(HomeDrive, AFreshInstallOpensOnTheStartPanelWithTheDefaults) {
   EXPECT_EQ(Find("HomeScene")["HomeScene"]["difficultyLevel"], "Easy");
   ASSERT_FALSE(Events("analytics").empty());
   EXPECT_EQ(Events("analytics").back()["type"], "initialize");
+}
+
+// The outfit stands in view beside the start panel's controls, none of them on its middle,
+// on landscape screens and on phones held upright (where the menu's design is laid out
+// across the narrow side). The driver reads both through the main camera at the screen's
+// size, as the page's canvas has it.
+TEST_F(HomeDrive, TheOutfitStaysInViewBesideTheMenuLandscapeAndUpright) {
+  EnterHome();
+  const glm::ivec2 sizes[] = {{1920, 1080}, {1688, 780},  {2340, 1080},
+                              {780, 1688},  {1080, 2340}, {1536, 2048}};
+  for (const glm::ivec2 size : sizes) {
+    SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
+    ui::UiScreen::SetSize(size);
+    Step(2);  // laid out at the new size
+    const glm::vec4 model = [&] {
+      if (size == ui::UiScreen::kDefaultSize) {  // headless, the driver's own screen
+        const Json r = Find("playerHolder")["screenBounds"];
+        return r.is_array() ? glm::vec4(r[0], r[1], r[2], r[3]) : glm::vec4(-1.0f);
+      }
+      const auto r =
+          DrawnScreenRect(*FindAnyObject("playerHolder"), Camera::main()->Data(size), size);
+      return r ? *r : glm::vec4(-1.0f);
+    }();
+    EXPECT_GE(model.x, 0.0f);
+    EXPECT_GE(model.y, 0.0f);
+    EXPECT_LE(model.x + model.z, float(size.x));
+    EXPECT_LE(model.y + model.w, float(size.y));
+    // As tall as a third of the design's height, which the canvas fits across the screen.
+    const float scale = std::min(size.x / 1920.0f, size.y / 1080.0f);
+    EXPECT_GT(model.w, 1080.0f * scale / 3.0f);
+    // The middle of the outfit's rect, which its box corners overstate: no control on it.
+    const glm::vec4 core(model.x + model.z / 4, model.y + model.w / 4, model.z / 2, model.w / 2);
+    const Json content = FindPath("Canvas/startPanel/Content");
+    for (const Json& child : content["children"]) {
+      const Json control = FindPath("Canvas/startPanel/Content/" + child.get<std::string>());
+      if (!control["activeInHierarchy"].get<bool>() || !control.contains("screenRect")) continue;
+      const glm::vec4 r(control["screenRect"][0], control["screenRect"][1],
+                        control["screenRect"][2], control["screenRect"][3]);
+      const bool apart = core.x + core.z <= r.x || r.x + r.z <= core.x || core.y + core.w <= r.y ||
+                         r.y + r.w <= core.y;
+      EXPECT_TRUE(apart) << child << " " << control["screenRect"].dump()
+                         << " covers the outfit at [" << model.x << ", " << model.y << ", "
+                         << model.z << ", " << model.w << "]";
+    }
+  }
+  ui::UiScreen::SetSize(ui::UiScreen::kDefaultSize);
 }
 
 TEST_F(HomeDrive, PlayClicksTwiceAndTheThirdCardOnlySaysComingSoon) {

@@ -108,8 +108,8 @@ test('every touch on the page is cancelable, in fullscreen to the corners', asyn
   check(game.notes.length === 0, `the browser noted nothing: ${game.notes.join('; ')}`);
 });
 
-// The game is laid out for landscape: when the phone turns anyway the canvas and the menu
-// follow, and in fullscreen the page asks for landscape.
+// The game is laid out for landscape: when the phone turns anyway the canvas, the menu and
+// the outfit beside it follow, and in fullscreen the page asks for landscape.
 test('the phone turned: the canvas and the home menu follow, landscape is asked for once',
      async ({open, log}) => {
        const game = await open({query: 'drive', width: 844, height: 390, scale: 2});
@@ -123,8 +123,16 @@ test('the phone turned: the canvas and the home menu follow, landscape is asked 
                        Module.canvas.getBoundingClientRect().width === w, width, height),
              {timeoutMs: 5000});
          await sleep(300);  // a frame or two laid out at the new size
-         // Nothing of the start panel runs off the canvas.
+         // Nothing of the start panel runs off the canvas, and the outfit stands in it, its
+         // middle clear of every control (its rect is its parts' boxes, a little generous).
          const [cw, ch] = [width * 2, height * 2];
+         const outfit = (await game.find('playerHolder')).screenBounds;
+         check(outfit, 'the outfit is drawn in front of the camera');
+         const [ox, oy, ow, oh] = outfit;
+         log(`${type}: the outfit at [${outfit.map((v) => v.toFixed(0))}]`);
+         check(ox >= 0 && oy >= 0 && ox + ow <= cw && oy + oh <= ch,
+               `the outfit [${outfit.map((v) => v.toFixed(0))}] inside ${cw}x${ch}`);
+         const core = [ox + ow / 4, oy + oh / 4, ow / 2, oh / 2];
          const content = 'Canvas/startPanel/Content';
          for (const child of (await game.find(content)).children) {
            const r = await game.find(`${content}/${child}`);
@@ -132,6 +140,8 @@ test('the phone turned: the canvas and the home menu follow, landscape is asked 
            const [x, y, w, h] = r.screenRect;
            check(x >= -0.5 && y >= -0.5 && x + w <= cw + 0.5 && y + h <= ch + 0.5,
                  `"${child}" [${r.screenRect.map((v) => v.toFixed(0))}] inside ${cw}x${ch}`);
+           check(x + w <= core[0] || core[0] + core[2] <= x || y + h <= core[1] || core[1] + core[3] <= y,
+                 `"${child}" [${r.screenRect.map((v) => v.toFixed(0))}] covers the outfit`);
          }
          const play = (await game.find(kStart + 'PlayButton')).screenRect;
          log(`${type} ${width}x${height}: canvas ${cw}x${ch}, Play at [${play.map((v) => v.toFixed(0))}]`);

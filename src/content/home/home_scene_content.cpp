@@ -22,6 +22,7 @@
 #include "platform/services/overlays.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/dropdown.h"
 #include "platform/ui/image.h"
@@ -60,7 +61,11 @@ constexpr float kTurnSecondsPerRound = 14.0f;
 Transform* BuildCharacterStage() {
   GameObject* camera = CreateGameObject("Main Camera");
   camera->tag = "MainCamera";
-  camera->AddComponent<Camera>()->fieldOfView = 35.0f;
+  Camera* lens = camera->AddComponent<Camera>();
+  lens->fieldOfView = 35.0f;
+  // Upright, the view keeps the width of the landscape design, so the outfit stays beside
+  // the menu instead of falling off the narrow screen.
+  lens->keepWidthDownToAspect = ui::Canvas::kReferenceSize.x / ui::Canvas::kReferenceSize.y;
   camera->transform()->position({-1.9f, 1.5f, 8.5f});
   camera->transform()->LookAt({-1.9f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
   GameObject* sun = CreateGameObject("Directional Light");
