@@ -5,6 +5,11 @@
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define TOV_MESH_SSE 1
+#endif
+
 namespace tov {
 
 namespace {
@@ -146,7 +151,52 @@ bool IsFan(const std::vector<int>& triangles, std::size_t vertexCount) {
   return fan;
 }
 
+// `n` normalised, up where its length is not above 1e-12.
+glm::vec3 NormalizedOrUp(const glm::vec3& n) {
+  const float len = glm::length(n);
+  return len > 1e-12f ? n / len : glm::vec3(0.0f, 1.0f, 0.0f);
+}
+
 }  // namespace
+
+void NormalizeOrUp(std::span<glm::vec3> normals) {
+  std::size_t i = 0;
+#ifdef TOV_MESH_SSE
+  // Four at a time: the square root and the division are correctly rounded in either
+  // form, and the sums run in glm's order, so every lane gives the scalar loop's bits.
+  static_assert(sizeof(glm::vec3) == 3 * sizeof(float));
+  float* p = reinterpret_cast<float*>(normals.data());
+  const __m128 threshold = _mm_set1_ps(1e-12f);
+  const __m128 one = _mm_set1_ps(1.0f);
+  for (; i + 4 <= normals.size(); i += 4, p += 12) {
+    const __m128 a = _mm_loadu_ps(p);      // x0 y0 z0 x1
+    const __m128 b = _mm_loadu_ps(p + 4);  // y1 z1 x2 y2
+    const __m128 c = _mm_loadu_ps(p + 8);  // z2 x3 y3 z3
+    const __m128 x =
+        _mm_shuffle_ps(a, _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0));
+    const __m128 y =
+        _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)),
+                       _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 z =
+        _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)), c, _MM_SHUFFLE(3, 0, 2, 0));
+    const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
+    const __m128 len = _mm_sqrt_ps(sum);
+    const __m128 keep = _mm_cmpgt_ps(len, threshold);  // false for NaN, as in the scalar test
+    const __m128 nx = _mm_and_ps(keep, _mm_div_ps(x, len));
+    const __m128 ny = _mm_or_ps(_mm_and_ps(keep, _mm_div_ps(y, len)), _mm_andnot_ps(keep, one));
+    const __m128 nz = _mm_and_ps(keep, _mm_div_ps(z, len));
+    const __m128 xyLow = _mm_unpacklo_ps(nx, ny);   // x0 y0 x1 y1
+    const __m128 xyHigh = _mm_unpackhi_ps(nx, ny);  // x2 y2 x3 y3
+    _mm_storeu_ps(p, _mm_shuffle_ps(xyLow, _mm_shuffle_ps(nz, xyLow, _MM_SHUFFLE(2, 2, 0, 0)),
+                                    _MM_SHUFFLE(2, 0, 1, 0)));
+    _mm_storeu_ps(p + 4, _mm_shuffle_ps(_mm_shuffle_ps(xyLow, nz, _MM_SHUFFLE(1, 1, 3, 3)), xyHigh,
+                                        _MM_SHUFFLE(1, 0, 2, 0)));
+    const __m128 zx = _mm_shuffle_ps(nz, xyHigh, _MM_SHUFFLE(3, 2, 3, 2));  // z2 z3 x3 y3
+    _mm_storeu_ps(p + 8, _mm_shuffle_ps(zx, zx, _MM_SHUFFLE(1, 3, 2, 0)));
+  }
+#endif
+  for (; i < normals.size(); ++i) normals[i] = NormalizedOrUp(normals[i]);
+}
 
 void Mesh::RecalculateNormals() {
   normals_.assign(vertices_.size(), glm::vec3(0.0f));
@@ -179,10 +229,7 @@ void Mesh::RecalculateNormals() {
       normals_[c] += n;
     }
   }
-  for (glm::vec3& n : normals_) {
-    const float len = glm::length(n);
-    n = len > 1e-12f ? n / len : glm::vec3(0.0f, 1.0f, 0.0f);
-  }
+  NormalizeOrUp(normals_);
   Touch();
 }
 

@@ -25,6 +25,10 @@ struct Bounds {
   glm::vec3 Size() const { return max - min; }
 };
 
+// Each normal divided by its length, or (0, 1, 0) where the length is not above 1e-12 (or
+// is not a number): what RecalculateNormals does to the summed face normals.
+void NormalizeOrUp(std::span<glm::vec3> normals);
+
 class Mesh {
  public:
   Mesh();

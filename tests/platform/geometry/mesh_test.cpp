@@ -1,8 +1,12 @@
 #include "platform/geometry/mesh.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <span>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <glm/geometric.hpp>
@@ -217,6 +221,54 @@ TEST(MeshTest, FansGetExactlyTheNormalsOfTheLongWay) {
                   __builtin_bit_cast(std::uint32_t, expected[i][k]))
             << "vertex " << i << " axis " << k << ": " << mesh.Normals()[i][k] << " vs "
             << expected[i][k];
+      }
+    }
+  }
+}
+
+std::uint32_t Bits(float f) { return __builtin_bit_cast(std::uint32_t, f); }
+
+// Normalised four at a time where the machine has the lanes: every count, with each awkward
+// length in every lane and in the tail, gives the bits of one glm::length and division each.
+TEST(MeshTest, NormalizeOrUpGivesEachNormalTheBitsOfTheScalarWay) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<glm::vec3> awkward = {
+      {0.3f, 1.7f, -0.2f},
+      {0, 0, 0},
+      {-0.0f, 0, -0.0f},
+      {1e-12f, 0, 0},          // length exactly at the threshold: up
+      {1.0000001e-12f, 0, 0},  // just above it: kept
+      {3e-13f, -4e-13f, 0},    // a length of 5e-13: up
+      {-3.0f, 0, 4.0f},
+      {0, -2.5f, 0},
+      {1e30f, -1e30f, 1e30f},  // the squares overflow
+      {nan, 1, 0},
+      {0, inf, 0},
+      {1e-20f, 2e-20f, -2e-20f},  // the squares underflow to zero: up
+      {7.0f, 7.0f, 7.0f},
+  };
+  const auto scalar = [](const glm::vec3& n) {
+    const float len = glm::length(n);
+    return len > 1e-12f ? n / len : glm::vec3(0, 1, 0);
+  };
+  for (std::size_t count = 0; count <= 2 * awkward.size() + 3; ++count) {
+    for (std::size_t shift = 0; shift < 4; ++shift) {
+      std::vector<glm::vec3> normals(count);
+      for (std::size_t i = 0; i < count; ++i) normals[i] = awkward[(i + shift) % awkward.size()];
+      const std::vector<glm::vec3> given = normals;
+      NormalizeOrUp(normals);
+      for (std::size_t i = 0; i < count; ++i) {
+        const glm::vec3 want = scalar(given[i]);
+        for (int k = 0; k < 3; ++k)
+          ASSERT_EQ(Bits(normals[i][k]), Bits(want[k]))
+              << "count " << count << " shift " << shift << " normal " << i << " axis " << k;
+        // Only what was not finite to begin with may come out not a number.
+        const bool finite =
+            std::isfinite(given[i].x) && std::isfinite(given[i].y) && std::isfinite(given[i].z);
+        const bool notANumber =
+            std::isnan(normals[i].x) || std::isnan(normals[i].y) || std::isnan(normals[i].z);
+        ASSERT_FALSE(finite && notANumber) << "normal " << i;
       }
     }
   }
