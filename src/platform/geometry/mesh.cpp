@@ -31,7 +31,8 @@ Mesh::Mesh(const Mesh& other)
       normals_(other.normals_),
       colors_(other.colors_),
       uvs_(other.uvs_),
-      id_(NextMeshId()) {}
+      id_(NextMeshId()),
+      fan_(other.fan_) {}
 
 Mesh& Mesh::operator=(const Mesh& other) {
   if (this != &other) {
@@ -41,6 +42,7 @@ Mesh& Mesh::operator=(const Mesh& other) {
     normals_ = other.normals_;
     colors_ = other.colors_;
     uvs_ = other.uvs_;
+    fan_ = other.fan_;
     Touch();
   }
   return *this;
@@ -54,7 +56,8 @@ Mesh::Mesh(Mesh&& other) noexcept
       normals_(std::move(other.normals_)),
       colors_(std::move(other.colors_)),
       uvs_(std::move(other.uvs_)),
-      id_(NextMeshId()) {
+      id_(NextMeshId()),
+      fan_(other.fan_) {
   other.Clear();
 }
 
@@ -66,6 +69,7 @@ Mesh& Mesh::operator=(Mesh&& other) noexcept {
     normals_ = std::move(other.normals_);
     colors_ = std::move(other.colors_);
     uvs_ = std::move(other.uvs_);
+    fan_ = other.fan_;
     Touch();
     other.Clear();
   }
@@ -78,6 +82,7 @@ void Mesh::SetVertices(std::span<const glm::vec3> vertices) {
 }
 void Mesh::SetTriangles(std::span<const int> triangles) {
   triangles_.assign(triangles.begin(), triangles.end());
+  fan_ = Fan::Unknown;
   Touch();
 }
 void Mesh::SetNormals(std::span<const glm::vec3> normals) {
@@ -98,6 +103,7 @@ std::vector<glm::vec3>& Mesh::MutableVertices() {
   return vertices_;
 }
 std::vector<int>& Mesh::MutableTriangles() {
+  fan_ = Fan::Unknown;
   Touch();
   return triangles_;
 }
@@ -120,6 +126,7 @@ void Mesh::Clear() {
   normals_.clear();
   colors_.clear();
   uvs_.clear();
+  fan_ = Fan::Unknown;
   Touch();
 }
 
@@ -138,10 +145,10 @@ glm::vec3 FaceNormal(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c)
   return glm::cross(b - a, c - a);
 }
 
-// Triangle k is (0, k + 1, k + 2), every index inside the mesh: a fan around vertex 0.
-bool IsFan(const std::vector<int>& triangles, std::size_t vertexCount) {
+// Triangle k is (0, k + 1, k + 2): a fan around vertex 0, if the mesh has the vertices.
+bool IsFan(const std::vector<int>& triangles) {
   const std::size_t count = triangles.size() / 3;
-  if (count == 0 || triangles.size() % 3 != 0 || count + 2 > vertexCount) return false;
+  if (count == 0 || triangles.size() % 3 != 0) return false;
   bool fan = true;
   for (std::size_t k = 0; k < count; ++k) {
     const int first = static_cast<int>(k) + 1;
@@ -201,7 +208,8 @@ void NormalizeOrUp(std::span<glm::vec3> normals) {
 void Mesh::RecalculateNormals() {
   normals_.assign(vertices_.size(), glm::vec3(0.0f));
   const std::size_t count = vertices_.size();
-  if (IsFan(triangles_, count)) {
+  if (fan_ == Fan::Unknown) fan_ = IsFan(triangles_) ? Fan::Yes : Fan::No;
+  if (fan_ == Fan::Yes && triangles_.size() / 3 + 2 <= count) {
     // The same sums in the same order as below, with no vertex read back from memory: the
     // hub adds up every face, rim vertex k + 1 the faces k - 1 and k.
     const std::size_t faces = triangles_.size() / 3;

@@ -92,6 +92,10 @@ class Mesh {
   std::vector<glm::vec4> colors_;
   std::vector<glm::vec2> uvs_;
   std::uint64_t id_;
+  // Whether the triangles are a fan, known until they change: a cone rebuilt every frame
+  // with the same triangles looks once.
+  enum class Fan : std::uint8_t { Unknown, Yes, No };
+  Fan fan_ = Fan::Unknown;
   std::uint64_t version_ = 1;
   mutable std::uint64_t boundsVersion_ = 0;
   mutable Bounds bounds_;

@@ -274,6 +274,65 @@ TEST(MeshTest, NormalizeOrUpGivesEachNormalTheBitsOfTheScalarWay) {
   }
 }
 
+// A mesh remembers that its triangles are a fan until they change: each way of changing
+// them, then normals again, must give the long way's bits for what the mesh now holds.
+TEST(MeshTest, AFanIsLookedForAgainOnceTheTrianglesChange) {
+  const std::vector<glm::vec3> rim = {{0, 0, 0},     {-1, 0.2f, 1},   {0, -0.1f, 1.4f},
+                                      {1, 0.3f, 1},  {1.3f, 0, 0.1f}, {1, -0.2f, -1},
+                                      {0, 0.1f, -2}, {-1, 0, -1}};
+  const std::vector<int> fan = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5, 0, 5, 6, 0, 6, 7};
+  const std::vector<int> strip = {0, 1, 2, 1, 3, 2, 2, 3, 4, 3, 5, 4, 4, 5, 6, 5, 7, 6};
+  const std::vector<std::pair<const char*, std::function<void(Mesh&)>>> changes = {
+      {"SetTriangles", [&](Mesh& m) { m.SetTriangles(strip); }},
+      {"MutableTriangles",
+       [](Mesh& m) { std::swap(m.MutableTriangles()[4], m.MutableTriangles()[5]); }},
+      {"Clear and build again",
+       [&](Mesh& m) {
+         m.Clear();
+         m.SetVertices(rim);
+         m.SetTriangles(strip);
+       }},
+      {"copy of a strip",
+       [&](Mesh& m) {
+         Mesh other;
+         other.SetVertices(rim);
+         other.SetTriangles(strip);
+         other.RecalculateNormals();
+         m = other;
+       }},
+      {"move of a strip",
+       [&](Mesh& m) {
+         Mesh other;
+         other.SetVertices(rim);
+         other.SetTriangles(strip);
+         other.RecalculateNormals();
+         m = std::move(other);
+       }},
+      {"fewer vertices than the fan needs",
+       [&](Mesh& m) { m.SetVertices(std::span(rim).first(5)); }},
+      {"back to a fan after a strip",
+       [&](Mesh& m) {
+         m.SetTriangles(strip);
+         m.RecalculateNormals();
+         m.SetTriangles(fan);
+       }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    Mesh mesh;
+    mesh.SetVertices(rim);
+    mesh.SetTriangles(fan);
+    mesh.RecalculateNormals();
+    change(mesh);
+    mesh.RecalculateNormals();
+    const std::vector<glm::vec3> expected = NormalsTheLongWay(mesh);
+    ASSERT_EQ(mesh.Normals().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      for (int k = 0; k < 3; ++k)
+        ASSERT_EQ(Bits(mesh.Normals()[i][k]), Bits(expected[i][k])) << "vertex " << i;
+  }
+}
+
 TEST(MeshTest, ValidateNamesTheProblem) {
   struct Case {
     const char* what;
