@@ -331,14 +331,18 @@ void EnemyFieldOfView::DrawFieldOfView() {
     drawing_ = false;
   }
 
-  // Vertex 0 is the own origin, vertex k + 1 point k in local space.
+  // Anything else put on the mesh goes: the cone has only these.
+  if (!viewMesh->Colors().empty() || !viewMesh->Uvs().empty()) viewMesh->Clear();
+  // Vertex 0 is the own origin, vertex k + 1 point k in local space, written straight into
+  // the mesh.
   const glm::mat4 toLocal = transform()->worldToLocalMatrix();
-  vertices_.resize(viewPoints_.empty() ? 0 : viewPoints_.size() + 1);
-  if (!vertices_.empty()) vertices_[0] = glm::vec3(0.0f);
+  std::vector<glm::vec3>& vertices = viewMesh->MutableVertices();
+  vertices.resize(viewPoints_.empty() ? 0 : viewPoints_.size() + 1);
+  if (!vertices.empty()) vertices[0] = glm::vec3(0.0f);
   for (std::size_t k = 0; k < viewPoints_.size(); ++k)
-    vertices_[k + 1] = ToLocalPoint(toLocal, viewPoints_[k]);
+    vertices[k + 1] = ToLocalPoint(toLocal, viewPoints_[k]);
   // Triangle k is (0, k + 1, k + 2): the list changes only with the number of vertices.
-  const std::size_t triangleCount = vertices_.size() > 2 ? vertices_.size() - 2 : 0;
+  const std::size_t triangleCount = vertices.size() > 2 ? vertices.size() - 2 : 0;
   if (triangles_.size() != 3 * triangleCount) {
     triangles_.resize(3 * triangleCount);
     for (std::size_t k = 0; k < triangleCount; ++k) {
@@ -347,9 +351,8 @@ void EnemyFieldOfView::DrawFieldOfView() {
       triangles_[3 * k + 2] = static_cast<int>(k) + 2;
     }
   }
-  viewMesh->Clear();
-  viewMesh->SetVertices(vertices_);
-  viewMesh->SetTriangles(triangles_);
+  // Set only when they differ, so that the mesh goes on knowing them for a fan.
+  if (viewMesh->Triangles() != triangles_) viewMesh->SetTriangles(triangles_);
   viewMesh->RecalculateNormals();
 }
 

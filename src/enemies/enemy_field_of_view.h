@@ -123,7 +123,6 @@ class EnemyFieldOfView : public Behaviour {
 
   // Buffers kept between frames, so the cone is rebuilt without allocating.
   std::vector<glm::vec3> viewPoints_;
-  std::vector<glm::vec3> vertices_;
   std::vector<int> triangles_;
   std::vector<Collider*> targetsInRadius_;
   std::vector<float> stepAngles_;  // the evenly spaced rays of the cone

@@ -1,8 +1,10 @@
 #include "enemies/enemy_field_of_view.h"
 
 #include <cmath>
+#include <functional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -78,6 +80,46 @@ TEST_F(VisionTest, OpenConeIsAFanOfStepCountPlusTwoVertices) {
   }
   // Drawn facing up, toward the camera.
   EXPECT_GT(view->viewMesh->Normals()[1].y, 0.99f);
+}
+
+// The cone's mesh is shared with its filter: whatever else changed it, the next drawing holds
+// only the cone again, its triangles the fan of its vertices and its normals theirs.
+TEST_F(VisionTest, TheNextDrawingUndoesOtherChangesToTheMesh) {
+  Vision({1, 0, 2}, 20.0f);
+  Wall({1.0f, 0.0f, 6.0f}, {3.0f, 2.0f, 1.0f});
+  Step(2);
+  const Mesh drawn = *view->viewMesh;
+  ASSERT_GT(drawn.Vertices().size(), 47u);  // the wall's ends added edge points
+  const std::vector<std::pair<const char*, std::function<void(Mesh&)>>> changes = {
+      {"triangles wound the other way",
+       [](Mesh& m) {
+         std::vector<int>& t = m.MutableTriangles();
+         for (std::size_t k = 0; k + 2 < t.size(); k += 3) std::swap(t[k + 1], t[k + 2]);
+       }},
+      {"a triangle dropped",
+       [](Mesh& m) { m.MutableTriangles().resize(m.Triangles().size() - 3); }},
+      {"colours",
+       [](Mesh& m) {
+         m.SetColors(std::vector<glm::vec4>(m.Vertices().size(), glm::vec4(1, 0, 0, 1)));
+       }},
+      {"uvs",
+       [](Mesh& m) { m.SetUvs(std::vector<glm::vec2>(m.Vertices().size(), glm::vec2(0.5f))); }},
+      {"normals",
+       [](Mesh& m) {
+         m.MutableNormals().assign(m.Vertices().size(), {1, 0, 0});
+       }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    change(*view->viewMesh);
+    Step(1);
+    const Mesh& mesh = *view->viewMesh;
+    EXPECT_EQ(mesh.Vertices(), drawn.Vertices());
+    EXPECT_EQ(mesh.Triangles(), drawn.Triangles());
+    EXPECT_EQ(mesh.Normals(), drawn.Normals());
+    EXPECT_TRUE(mesh.Colors().empty());
+    EXPECT_TRUE(mesh.Uvs().empty());
+  }
 }
 
 TEST_F(VisionTest, StepCountRoundsHalvesToEven) {
