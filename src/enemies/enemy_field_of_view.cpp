@@ -122,6 +122,9 @@ DirectionsAvx512(const float* angles, glm::vec3* directions, std::size_t count) 
 }
 #endif
 
+// Directions a vector of the widest lanes works out at once (eight doubles in 512 bits).
+constexpr std::size_t kDirectionLanes = 8;
+
 // Every way this machine has to work the directions out, the widest last.
 struct DirectionKernels {
   DirectionsFn ways[3] = {DirectionsPlain};
@@ -291,17 +294,20 @@ void EnemyFieldOfView::DrawFieldOfView() {
     const float stepAngleSize = viewAngle / static_cast<float>(stepCount);
     const float firstAngle = transform()->eulerAngles().y + viewAngle * -0.5f;
     const auto rays = static_cast<std::size_t>(stepCount) + 1;
-    stepAngles_.resize(rays);
-    stepDirections_.resize(rays);
+    // The angles run on to fill the widest vector lanes: a part-filled last vector costs
+    // more than a full one. The directions past the last ray go unused.
+    const std::size_t lanes = (rays + kDirectionLanes - 1) / kDirectionLanes * kDirectionLanes;
+    stepAngles_.resize(lanes);
+    stepDirections_.resize(lanes);
     stepHits_.resize(rays);
-    for (std::size_t i = 0; i < rays; ++i)
+    for (std::size_t i = 0; i < lanes; ++i)
       stepAngles_[i] = firstAngle + stepAngleSize * static_cast<float>(i);
     YawDirections(stepAngles_, stepDirections_);
     // The evenly spaced rays go out at once; a swapped-in caster casts every ray itself,
     // and nothing is gathered for it.
     if (!castSight_) {
       coneRays_.Gather(own, viewRadius, obstacleMask);
-      coneRays_.Raycast(stepDirections_, viewRadius, stepHits_);
+      coneRays_.Raycast(std::span(stepDirections_).first(rays), viewRadius, stepHits_);
     } else {
       for (std::size_t i = 0; i < rays; ++i) {
         RaycastHit hit;
