@@ -5,10 +5,7 @@
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define TOV_MESH_SSE 1
-#endif
+#include "platform/geometry/vec3_lanes.h"
 
 namespace tov {
 
@@ -168,38 +165,19 @@ glm::vec3 NormalizedOrUp(const glm::vec3& n) {
 
 void NormalizeOrUp(std::span<glm::vec3> normals) {
   std::size_t i = 0;
-#ifdef TOV_MESH_SSE
+#ifdef TOV_VEC3_LANES
   // Four at a time: the square root and the division are correctly rounded in either
   // form, and the sums run in glm's order, so every lane gives the scalar loop's bits.
-  static_assert(sizeof(glm::vec3) == 3 * sizeof(float));
-  float* p = reinterpret_cast<float*>(normals.data());
   const __m128 threshold = _mm_set1_ps(1e-12f);
   const __m128 one = _mm_set1_ps(1.0f);
-  for (; i + 4 <= normals.size(); i += 4, p += 12) {
-    const __m128 a = _mm_loadu_ps(p);      // x0 y0 z0 x1
-    const __m128 b = _mm_loadu_ps(p + 4);  // y1 z1 x2 y2
-    const __m128 c = _mm_loadu_ps(p + 8);  // z2 x3 y3 z3
-    const __m128 x =
-        _mm_shuffle_ps(a, _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0));
-    const __m128 y =
-        _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)),
-                       _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
-    const __m128 z =
-        _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)), c, _MM_SHUFFLE(3, 0, 2, 0));
-    const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
-    const __m128 len = _mm_sqrt_ps(sum);
+  for (; i + 4 <= normals.size(); i += 4) {
+    const Vec3Lanes n = LoadVec3Lanes(normals.data() + i);
+    const __m128 len = _mm_sqrt_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(n.x, n.x), _mm_mul_ps(n.y, n.y)), _mm_mul_ps(n.z, n.z)));
     const __m128 keep = _mm_cmpgt_ps(len, threshold);  // false for NaN, as in the scalar test
-    const __m128 nx = _mm_and_ps(keep, _mm_div_ps(x, len));
-    const __m128 ny = _mm_or_ps(_mm_and_ps(keep, _mm_div_ps(y, len)), _mm_andnot_ps(keep, one));
-    const __m128 nz = _mm_and_ps(keep, _mm_div_ps(z, len));
-    const __m128 xyLow = _mm_unpacklo_ps(nx, ny);   // x0 y0 x1 y1
-    const __m128 xyHigh = _mm_unpackhi_ps(nx, ny);  // x2 y2 x3 y3
-    _mm_storeu_ps(p, _mm_shuffle_ps(xyLow, _mm_shuffle_ps(nz, xyLow, _MM_SHUFFLE(2, 2, 0, 0)),
-                                    _MM_SHUFFLE(2, 0, 1, 0)));
-    _mm_storeu_ps(p + 4, _mm_shuffle_ps(_mm_shuffle_ps(xyLow, nz, _MM_SHUFFLE(1, 1, 3, 3)), xyHigh,
-                                        _MM_SHUFFLE(1, 0, 2, 0)));
-    const __m128 zx = _mm_shuffle_ps(nz, xyHigh, _MM_SHUFFLE(3, 2, 3, 2));  // z2 z3 x3 y3
-    _mm_storeu_ps(p + 8, _mm_shuffle_ps(zx, zx, _MM_SHUFFLE(1, 3, 2, 0)));
+    StoreVec3Lanes(normals.data() + i, _mm_and_ps(keep, _mm_div_ps(n.x, len)),
+                   _mm_or_ps(_mm_and_ps(keep, _mm_div_ps(n.y, len)), _mm_andnot_ps(keep, one)),
+                   _mm_and_ps(keep, _mm_div_ps(n.z, len)));
   }
 #endif
   for (; i < normals.size(); ++i) normals[i] = NormalizedOrUp(normals[i]);
@@ -212,14 +190,50 @@ void Mesh::RecalculateNormals() {
   if (fan_ == Fan::Yes && triangles_.size() / 3 + 2 <= count) {
     // The same sums in the same order as below, with no vertex read back from memory: the
     // hub adds up every face, rim vertex k + 1 the faces k - 1 and k.
+    // Before the first face, `previous` is zero and (0 + 0) + n is 0 + n.
     const std::size_t faces = triangles_.size() / 3;
     const glm::vec3 zero(0.0f);
     glm::vec3 hub = zero;
     glm::vec3 previous = zero;
-    for (std::size_t k = 0; k < faces; ++k) {
+    std::size_t k = 0;
+#ifdef TOV_VEC3_LANES
+    // Four faces at a time, each lane glm::cross's arithmetic in its order; the hub still
+    // adds the faces up one after another.
+    const glm::vec3 a = vertices_[0];
+    const __m128 ax = _mm_set1_ps(a.x), ay = _mm_set1_ps(a.y), az = _mm_set1_ps(a.z);
+    const __m128 zeros = _mm_setzero_ps();
+    __m128 lastX = zeros, lastY = zeros, lastZ = zeros;  // the faces before, in lane 3
+    for (; k + 4 <= faces; k += 4) {
+      const Vec3Lanes b = LoadVec3Lanes(vertices_.data() + k + 1);
+      const Vec3Lanes c = LoadVec3Lanes(vertices_.data() + k + 2);
+      const __m128 ux = _mm_sub_ps(b.x, ax), uy = _mm_sub_ps(b.y, ay), uz = _mm_sub_ps(b.z, az);
+      const __m128 vx = _mm_sub_ps(c.x, ax), vy = _mm_sub_ps(c.y, ay), vz = _mm_sub_ps(c.z, az);
+      const __m128 nx = _mm_sub_ps(_mm_mul_ps(uy, vz), _mm_mul_ps(vy, uz));
+      const __m128 ny = _mm_sub_ps(_mm_mul_ps(uz, vx), _mm_mul_ps(vz, ux));
+      const __m128 nz = _mm_sub_ps(_mm_mul_ps(ux, vy), _mm_mul_ps(vx, uy));
+      // Each face's previous one: the last block's lane 3, then lanes 0 to 2.
+      const auto before = [](__m128 last, __m128 n) {
+        const __m128 shifted = _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(n), 4));
+        return _mm_move_ss(shifted, _mm_shuffle_ps(last, last, _MM_SHUFFLE(3, 3, 3, 3)));
+      };
+      StoreVec3Lanes(normals_.data() + k + 1, _mm_add_ps(_mm_add_ps(zeros, before(lastX, nx)), nx),
+                     _mm_add_ps(_mm_add_ps(zeros, before(lastY, ny)), ny),
+                     _mm_add_ps(_mm_add_ps(zeros, before(lastZ, nz)), nz));
+      alignas(16) float xs[4], ys[4], zs[4];
+      _mm_store_ps(xs, nx);
+      _mm_store_ps(ys, ny);
+      _mm_store_ps(zs, nz);
+      for (int j = 0; j < 4; ++j) hub += glm::vec3(xs[j], ys[j], zs[j]);
+      previous = glm::vec3(xs[3], ys[3], zs[3]);
+      lastX = nx;
+      lastY = ny;
+      lastZ = nz;
+    }
+#endif
+    for (; k < faces; ++k) {
       const glm::vec3 n = FaceNormal(vertices_[0], vertices_[k + 1], vertices_[k + 2]);
       hub += n;
-      normals_[k + 1] = k == 0 ? zero + n : (zero + previous) + n;
+      normals_[k + 1] = (zero + previous) + n;
       previous = n;
     }
     normals_[0] = hub;

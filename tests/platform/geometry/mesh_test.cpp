@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <random>
 #include <span>
+#include <string>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -270,6 +272,62 @@ TEST(MeshTest, NormalizeOrUpGivesEachNormalTheBitsOfTheScalarWay) {
             std::isnan(normals[i].x) || std::isnan(normals[i].y) || std::isnan(normals[i].z);
         ASSERT_FALSE(finite && notANumber) << "normal " << i;
       }
+    }
+  }
+}
+
+// Long fans go four faces at a time: fans of every length up to a few blocks and a tail, in
+// the shapes a cone takes and some it does not, keep the long way's bits.
+TEST(MeshTest, FansOfEveryLengthGetTheLongWaysBits) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> spread(-3.0f, 3.0f);
+  struct Shape {
+    const char* what;
+    glm::vec3 hub;
+    std::function<glm::vec3(int)> rim;
+  };
+  const std::vector<Shape> shapes = {
+      {"a cone's arc, a rounding off the plane",
+       {0, 0, 0},
+       [](int k) {
+         const float yaw = -0.8f + 0.035f * static_cast<float>(k);
+         return glm::vec3(8.0f * std::sin(yaw), k % 3 == 0 ? 3.7252903e-9f : 0.0f,
+                          8.0f * std::cos(yaw));
+       }},
+      {"behind the hub, zeros of either sign",
+       {0, 0, 0},
+       [](int k) {
+         return glm::vec3(2.0f - 0.5f * static_cast<float>(k), k % 2 ? -0.0f : 0.0f, -1.0f);
+       }},
+      {"faces whose normals have negative zeros, one after another",
+       {0, 0, 0},
+       [](int k) {
+         const float y[] = {0.0f, 0.0f, -0.0f, -0.0f}, z[] = {1.0f, -1.0f, -1.0f, 1.0f};
+         return glm::vec3(0.5f * static_cast<float>(k), y[k % 4], z[k % 4]);
+       }},
+      {"a raised hub",
+       {1.5f, 2.5f, -0.75f},
+       [&](int) { return glm::vec3(spread(random), 2.5f, spread(random)); }},
+      {"anywhere",
+       {0.25f, -1.0f, 3.0f},
+       [&](int) { return glm::vec3(spread(random), spread(random), spread(random)); }},
+  };
+  for (const Shape& shape : shapes) {
+    for (int faces = 1; faces <= 14; ++faces) {
+      SCOPED_TRACE(std::string(shape.what) + ", " + std::to_string(faces) + " faces");
+      std::vector<glm::vec3> vertices = {shape.hub};
+      std::vector<int> triangles;
+      for (int k = 0; k < faces + 1; ++k) vertices.push_back(shape.rim(k));
+      for (int k = 0; k < faces; ++k) triangles.insert(triangles.end(), {0, k + 1, k + 2});
+      Mesh mesh;
+      mesh.SetVertices(vertices);
+      mesh.SetTriangles(triangles);
+      mesh.RecalculateNormals();
+      const std::vector<glm::vec3> expected = NormalsTheLongWay(mesh);
+      ASSERT_EQ(mesh.Normals().size(), expected.size());
+      for (std::size_t i = 0; i < expected.size(); ++i)
+        for (int k = 0; k < 3; ++k)
+          ASSERT_EQ(Bits(mesh.Normals()[i][k]), Bits(expected[i][k])) << "vertex " << i;
     }
   }
 }
