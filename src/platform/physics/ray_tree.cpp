@@ -12,6 +12,7 @@
 #define TOV_RAY_TREE_SSE 1
 #endif
 
+#include "platform/geometry/vec3_lanes.h"
 #include "platform/physics/shape_math.h"
 
 namespace tov {
@@ -694,16 +695,13 @@ bool RayTree::MakeHorizontalRays(std::span<const glm::vec3> directions, glm::vec
   // The length is glm::length's, the root of the dot product summed in its order, and each
   // component is divided by it: the unit direction has the bits of PhysicsWorld::Raycast's.
   std::size_t i = 0;
-#ifdef TOV_RAY_TREE_SSE
+#if defined(TOV_RAY_TREE_SSE) && defined(TOV_VEC3_LANES)
   // Four at a time: the same operations, so the same bits.
   const __m128 signBit = _mm_set1_ps(-0.0f);
   const __m128 zero = _mm_setzero_ps();
   const __m128 infinity = _mm_set1_ps(INFINITY);
   for (; i + 4 <= n; i += 4) {
-    const glm::vec3* d = directions.data() + i;
-    const __m128 x = _mm_set_ps(d[3].x, d[2].x, d[1].x, d[0].x);
-    const __m128 y = _mm_set_ps(d[3].y, d[2].y, d[1].y, d[0].y);
-    const __m128 z = _mm_set_ps(d[3].z, d[2].z, d[1].z, d[0].z);
+    const auto [x, y, z] = LoadVec3Lanes(directions.data() + i);
     const __m128 len =
         _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
     // Finite components (each below infinity in size; NaN fails), a finite non-zero length
@@ -721,10 +719,7 @@ bool RayTree::MakeHorizontalRays(std::span<const glm::vec3> directions, glm::vec
     const __m128 turn = _mm_or_ps(_mm_and_ps(up, _mm_sub_ps(_mm_set1_ps(1.0f), p)),
                                   _mm_andnot_ps(up, _mm_add_ps(_mm_set1_ps(3.0f), p)));
     _mm_storeu_ps(turns + i, _mm_and_ps(_mm_cmpgt_ps(sum, zero), turn));
-    alignas(16) float xs[4], zs[4];
-    _mm_store_ps(xs, ux);
-    _mm_store_ps(zs, uz);
-    for (int k = 0; k < 4; ++k) units[i + k] = glm::vec3(xs[k], d[k].y, zs[k]);
+    StoreVec3Lanes(units + i, ux, y, uz);
   }
 #endif
   for (; i < n; ++i) {
