@@ -5,6 +5,7 @@
 #include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #if (defined(__SSE__) || defined(_M_X64)) && !defined(TOV_RAY_TREE_NO_SIMD)
@@ -596,7 +597,31 @@ bool RayTree::RaycastHorizontal(const HorizontalFan& fan, const glm::vec3& origi
     // Which entries of the next 64 hold the turn, without a branch to guess wrong for each.
     const std::size_t chunk = std::min<std::size_t>(64, count - first);
     std::uint64_t holding = 0;
-    for (std::size_t k = 0; k < chunk; ++k) {
+    std::size_t k = 0;
+#ifdef TOV_RAY_TREE_SSE
+    // Four entries at a time, each the same subtraction, addition and comparison. An
+    // entry's low and span lie side by side: two of them in one register half each.
+    static_assert(offsetof(HorizontalFan::Entry, span) ==
+                  offsetof(HorizontalFan::Entry, low) + sizeof(float));
+    const __m128 turns = _mm_set1_ps(turn);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 wrap = _mm_set1_ps(4.0f);
+    const auto pair = [&](std::size_t e, __m128 into, bool high) {
+      const auto* at = reinterpret_cast<const __m64*>(&fan.entries[e].low);
+      return high ? _mm_loadh_pi(into, at) : _mm_loadl_pi(into, at);
+    };
+    for (; k + 4 <= chunk; k += 4) {
+      const std::size_t e = first + k;
+      const __m128 a = pair(e + 1, pair(e, zero, false), true);      // low0 span0 low1 span1
+      const __m128 b = pair(e + 3, pair(e + 2, zero, false), true);  // low2 span2 low3 span3
+      const __m128 lows = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+      const __m128 spans = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+      __m128 r = _mm_sub_ps(turns, lows);
+      r = _mm_add_ps(r, _mm_and_ps(_mm_cmplt_ps(r, zero), wrap));
+      holding |= static_cast<std::uint64_t>(_mm_movemask_ps(_mm_cmple_ps(r, spans))) << k;
+    }
+#endif
+    for (; k < chunk; ++k) {
       const HorizontalFan::Entry& entry = fan.entries[first + k];
       float r = turn - entry.low;
       r += r < 0.0f ? 4.0f : 0.0f;
