@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "enemies/enemy_manager.h"
+#include "platform/geometry/vec3_lanes.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 
@@ -152,6 +153,26 @@ DirectionKernels& Kernels() {
 glm::vec3 ToLocalPoint(const glm::mat4& toLocal, const glm::vec3& p) {
   const glm::vec3 x(toLocal[0]), y(toLocal[1]), z(toLocal[2]), w(toLocal[3]);
   return (x * p.x + y * p.y) + (z * p.z + w);
+}
+
+// ToLocalPoint of each point into `out`.
+void ToLocalPoints(const glm::mat4& toLocal, std::span<const glm::vec3> points, glm::vec3* out) {
+  std::size_t k = 0;
+#ifdef TOV_VEC3_LANES
+  // Four points at a time, each lane ToLocalPoint's products and sums in its order.
+  __m128 m[4][3];
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 3; ++r) m[c][r] = _mm_set1_ps(toLocal[c][r]);
+  for (; k + 4 <= points.size(); k += 4) {
+    const Vec3Lanes p = LoadVec3Lanes(points.data() + k);
+    __m128 row[3];
+    for (int r = 0; r < 3; ++r)
+      row[r] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(m[0][r], p.x), _mm_mul_ps(m[1][r], p.y)),
+                          _mm_add_ps(_mm_mul_ps(m[2][r], p.z), m[3][r]));
+    StoreVec3Lanes(out + k, row[0], row[1], row[2]);
+  }
+#endif
+  for (; k < points.size(); ++k) out[k] = ToLocalPoint(toLocal, points[k]);
 }
 
 bool IsZero(const glm::vec3& p) { return glm::dot(p, p) < EnemyFieldOfView::kZeroSqrLength; }
@@ -344,9 +365,10 @@ void EnemyFieldOfView::DrawFieldOfView() {
   const glm::mat4 toLocal = transform()->worldToLocalMatrix();
   std::vector<glm::vec3>& vertices = viewMesh->MutableVertices();
   vertices.resize(viewPoints_.empty() ? 0 : viewPoints_.size() + 1);
-  if (!vertices.empty()) vertices[0] = glm::vec3(0.0f);
-  for (std::size_t k = 0; k < viewPoints_.size(); ++k)
-    vertices[k + 1] = ToLocalPoint(toLocal, viewPoints_[k]);
+  if (!vertices.empty()) {
+    vertices[0] = glm::vec3(0.0f);
+    ToLocalPoints(toLocal, viewPoints_, vertices.data() + 1);
+  }
   // Triangle k is (0, k + 1, k + 2): the list changes only with the number of vertices.
   const std::size_t triangleCount = vertices.size() > 2 ? vertices.size() - 2 : 0;
   if (triangles_.size() != 3 * triangleCount) {
