@@ -407,8 +407,8 @@ __m128 BoxLocalOrigin(const Shape& s, const glm::vec3& o) {
 
 // The box test from the origin in the box's frame, `lo`.
 template <class Shape>
-bool RayBoxLocal(const Shape& s, __m128 lo, const glm::vec3& d, float tMax, float& tOut,
-                 glm::vec3& normal) {
+[[gnu::always_inline]] inline bool RayBoxLocal(const Shape& s, __m128 lo, const glm::vec3& d,
+                                               float tMax, float& tOut, glm::vec3& normal) {
   const __m128 c0 = _mm_load_ps(s.cols[0]), c1 = _mm_load_ps(s.cols[1]),
                c2 = _mm_load_ps(s.cols[2]);
   const __m128 ld =
