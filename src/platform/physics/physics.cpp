@@ -66,13 +66,16 @@ PhysicsSystem& PhysicsSystem::Get() {
   return *system;
 }
 
-PhysicsSystem::PhysicsSystem() : world_(std::make_unique<PhysicsWorld>()) {}
+PhysicsSystem::PhysicsSystem() : world_(std::make_unique<PhysicsWorld>()) {
+  // From the first query on, not the first collider: a query remembers the frame it synced,
+  // and a world reset starts the frame count again.
+  World::AddResetHook("physics", [] { Get().Reset(); });
+}
 
 void PhysicsSystem::EnsureRegistered() {
   if (registered_) return;
   registered_ = true;
   World::AddSystem("physics", SystemPhase::FixedStep, 0, [] { Get().FixedStep(); });
-  World::AddResetHook("physics", [] { Get().Reset(); });
 }
 
 std::uint64_t PhysicsSystem::BodyGroup(const Collider& c) const {

@@ -387,5 +387,20 @@ TEST_F(Colliders, ResetClearsCollidersLayerMatrixAndSettings) {
   EXPECT_EQ(hit.collider, again);
 }
 
+// Run on its own (as ctest runs each test), this is the first use of physics in the process.
+TEST(PhysicsReset, TheFirstFrameAfterAResetSeesCollidersAsTheyAreNow) {
+  test::TestWorld tw;
+  tw.Step(1);
+  EXPECT_FALSE(Physics::Raycast({0, 0, 2.5f}, kPlusX));  // a query with no collider yet
+  World::Reset();                                        // frame 1 comes again
+  GameObject* go = CreateGameObject("wall");
+  go->transform()->position({5, 0, 0});
+  go->AddComponent<BoxCollider>()->size = {1, 1, 6};  // grown after it entered the world
+  tw.Step(1);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 0, 2.5f}, kPlusX, &hit));
+  EXPECT_EQ(hit.collider->gameObject(), go);
+}
+
 }  // namespace
 }  // namespace tov
