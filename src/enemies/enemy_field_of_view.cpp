@@ -272,7 +272,10 @@ void EnemyFieldOfView::CheckDistance() {
 }
 
 ViewCastInfo EnemyFieldOfView::ViewCast(float globalAngle) const {
-  const glm::vec3 dir = DirFromAngle(globalAngle, true);
+  return ViewCast(globalAngle, DirFromAngle(globalAngle, true));
+}
+
+ViewCastInfo EnemyFieldOfView::ViewCast(float globalAngle, const glm::vec3& dir) const {
   const glm::vec3 own = transform()->position();
   RaycastHit hit;
   // While a cone is drawn its rays test only what they can reach; any other cast goes the
@@ -289,16 +292,49 @@ EdgeInfo EnemyFieldOfView::FindEdge(ViewCastInfo minViewCast, ViewCastInfo maxVi
   float maxAngle = maxViewCast.angle;
   glm::vec3 minPoint(0.0f);
   glm::vec3 maxPoint(0.0f);
-  for (int i = 0; i < edgeResolveIterations; ++i) {
-    const float angle = (minAngle + maxAngle) * 0.5f;
-    const ViewCastInfo c = ViewCast(angle);
+  const int iterations = edgeResolveIterations;
+  // Each step halves the interval, so the angles a few steps may try form a binary tree:
+  // node 1 the first midpoint, nodes 2n and 2n + 1 the midpoints of node n's lower and upper
+  // half. Their directions all come out of one vector call, not one latency-bound call per
+  // step; each angle is the very midpoint the steps would take, so each direction too.
+  constexpr int kTabled = 4;
+  constexpr std::size_t kNodes = std::size_t{1} << kTabled;  // node 0 unused
+  float angles[kNodes];
+  glm::vec3 directions[kNodes];
+  const bool tabled = iterations >= 1 && iterations <= kTabled;
+  if (tabled) {
+    const std::size_t nodes = std::size_t{1} << iterations;
+    float low[kNodes] = {}, high[kNodes] = {};
+    angles[0] = minAngle;
+    low[1] = minAngle;
+    high[1] = maxAngle;
+    for (std::size_t n = 1; n < nodes; ++n) {
+      angles[n] = (low[n] + high[n]) * 0.5f;
+      if (2 * n + 1 < nodes) {
+        low[2 * n] = low[n];
+        high[2 * n] = angles[n];
+        low[2 * n + 1] = angles[n];
+        high[2 * n + 1] = high[n];
+      }
+    }
+    // The widest lanes work whole vectors best: the angles past the last node go unused.
+    for (std::size_t n = nodes; n < kNodes; ++n) angles[n] = maxAngle;
+    const std::size_t count = (nodes + kDirectionLanes - 1) / kDirectionLanes * kDirectionLanes;
+    YawDirections(std::span(angles).first(count), std::span(directions).first(count));
+  }
+  std::size_t node = 1;
+  for (int i = 0; i < iterations; ++i) {
+    const float angle = tabled ? angles[node] : (minAngle + maxAngle) * 0.5f;
+    const ViewCastInfo c = tabled ? ViewCast(angle, directions[node]) : ViewCast(angle);
     const bool exceeded = std::abs(minViewCast.dst - c.dst) > edgeDstThreshold;
     if (c.hit == minViewCast.hit && !exceeded) {
       minAngle = angle;
       minPoint = c.point;
+      node = 2 * node + 1;
     } else {
       maxAngle = angle;
       maxPoint = c.point;
+      node = 2 * node;
     }
   }
   return {minPoint, maxPoint};

@@ -190,6 +190,81 @@ TEST_F(VisionTest, VerticesAreTheOutlineInLocalSpace) {
     ASSERT_EQ(Vertices()[k + 1], glm::vec3(toLocal * glm::vec4(points[k], 1.0f))) << k;
 }
 
+// The outline as single rays cast one by one through Physics::Raycast give it: the evenly
+// spaced rays and, between two that differ, the bisection's midpoints.
+std::vector<glm::vec3> OutlineOfSingleRays(const EnemyFieldOfView& v) {
+  const glm::vec3 own = v.transform()->position();
+  auto cast = [&](float angle) {
+    const glm::vec3 dir = EnemyFieldOfView::YawDirection(angle);
+    RaycastHit hit;
+    if (Physics::Raycast(own, dir, &hit, v.viewRadius, v.obstacleMask))
+      return ViewCastInfo{true, hit.point, hit.distance, angle};
+    return ViewCastInfo{false, own + dir * v.viewRadius, v.viewRadius, angle};
+  };
+  auto differ = [&](const ViewCastInfo& a, const ViewCastInfo& b) {
+    return a.hit != b.hit || (a.hit && std::abs(a.dst - b.dst) > v.edgeDstThreshold);
+  };
+  std::vector<glm::vec3> out;
+  auto add = [&](const glm::vec3& p) {
+    if (glm::dot(p, p) >= EnemyFieldOfView::kZeroSqrLength) out.push_back(p);
+  };
+  const int steps = static_cast<int>(std::nearbyint(v.viewAngle * v.meshResolution));
+  const float first = v.transform()->eulerAngles().y + v.viewAngle * -0.5f;
+  const float step = v.viewAngle / static_cast<float>(steps);
+  ViewCastInfo old;
+  for (int i = 0; i <= steps; ++i) {
+    const ViewCastInfo c = cast(first + step * static_cast<float>(i));
+    if (i > 0 && differ(old, c)) {
+      float lo = old.angle, hi = c.angle;
+      glm::vec3 a(0.0f), b(0.0f);
+      for (int k = 0; k < v.edgeResolveIterations; ++k) {
+        const float mid = (lo + hi) * 0.5f;
+        const ViewCastInfo m = cast(mid);
+        if (m.hit == old.hit && !(std::abs(old.dst - m.dst) > v.edgeDstThreshold)) {
+          lo = mid;
+          a = m.point;
+        } else {
+          hi = mid;
+          b = m.point;
+        }
+      }
+      add(a);
+      add(b);
+    }
+    out.push_back(c.point);
+    old = c;
+  }
+  return out;
+}
+
+// Pillars and slanted walls all round, so that the cone finds many edges, and bisections
+// of every depth: the outline has the very bits of single rays cast one by one.
+TEST_F(VisionTest, OutlineHasTheBitsOfSingleRaysCastOneByOne) {
+  Wall({3.0f, 0.0f, 4.0f}, {1.0f, 2.0f, 1.0f}, 10.0f);
+  Wall({-2.5f, 0.0f, 5.0f}, {0.6f, 2.0f, 2.0f}, 33.0f);
+  Wall({-5.0f, 0.0f, -1.0f}, {4.0f, 2.0f, 0.5f}, -20.0f);
+  Wall({1.0f, 0.0f, -6.0f}, {0.8f, 2.0f, 0.8f});
+  Wall({6.0f, 0.0f, -2.0f}, {0.5f, 2.0f, 3.0f}, 65.0f);
+  Wall({0.5f, 0.0f, 7.5f}, {6.0f, 2.0f, 0.5f});
+  Vision({0.2f, 0.0f, 0.1f});
+  Step(1);  // started: it has its mesh
+  std::size_t edgePoints = 0;
+  for (const int iterations : {1, 2, 3, 4, 5, 9}) {
+    for (float yaw = 0.0f; yaw < 360.0f; yaw += 23.5f) {
+      SCOPED_TRACE(testing::Message() << iterations << " steps, yaw " << yaw);
+      view->edgeResolveIterations = iterations;
+      view->transform()->eulerAngles({0.0f, yaw, 0.0f});
+      EnemyFieldOfViewAccess::DrawFieldOfView(*view);
+      const std::vector<glm::vec3> want = OutlineOfSingleRays(*view);
+      const std::vector<glm::vec3>& got = EnemyFieldOfViewAccess::ViewPoints(*view);
+      ASSERT_EQ(got.size(), want.size());
+      for (std::size_t k = 0; k < got.size(); ++k) ASSERT_EQ(got[k], want[k]) << k;
+      edgePoints += got.size() - 46;
+    }
+  }
+  EXPECT_GT(edgePoints, 6u * 16u * 4u);  // a few edges in every cone
+}
+
 // The wall's end, where the bisection closes in, sits at the world origin or just off it.
 TEST_F(VisionTest, AnEdgePointAtTheWorldOriginIsDroppedLikeAMissingOne) {
   struct Case {
