@@ -64,6 +64,40 @@ std::size_t LeadingRun(const float* v, std::size_t n, Pred pred) {
   return static_cast<std::size_t>(base - v) + (pred(*base) ? 1 : 0);
 }
 
+// Where the range [low, high] begins and ends among n turns that run one way (rising: the
+// turns below low, and those not above high; falling: those above high, and those not below
+// low), as LeadingRun finds them. Counted four at a time over every turn rather than found
+// by halving, for the few rays of a cone: the halving is a chain of dependent loads, the
+// count is not.
+template <bool Rising>
+void CountRange(const float* v, std::size_t n, float low, float high, std::size_t& begin,
+                std::size_t& end) {
+  std::size_t i = 0;
+  begin = 0;
+  end = 0;
+#if defined(TOV_RAY_TREE_SSE) && defined(TOV_VEC3_LANES)
+  // A true lane is all ones, -1 as an integer: subtracting it counts it.
+  const __m128 lo = _mm_set1_ps(low), hi = _mm_set1_ps(high);
+  __m128i before = _mm_setzero_si128(), upTo = _mm_setzero_si128();
+  for (; i + 4 <= n; i += 4) {
+    const __m128 t = _mm_loadu_ps(v + i);
+    before =
+        _mm_sub_epi32(before, _mm_castps_si128(Rising ? _mm_cmplt_ps(t, lo) : _mm_cmpgt_ps(t, hi)));
+    upTo =
+        _mm_sub_epi32(upTo, _mm_castps_si128(Rising ? _mm_cmple_ps(t, hi) : _mm_cmpge_ps(t, lo)));
+  }
+  alignas(16) std::uint32_t lanes[2][4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), before);
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), upTo);
+  begin = std::size_t{lanes[0][0]} + lanes[0][1] + lanes[0][2] + lanes[0][3];
+  end = std::size_t{lanes[1][0]} + lanes[1][1] + lanes[1][2] + lanes[1][3];
+#endif
+  for (; i < n; ++i) {
+    begin += Rising ? v[i] < low : v[i] > high;
+    end += Rising ? v[i] <= high : v[i] >= low;
+  }
+}
+
 // Room on each side of a prim's range of turns for the rounding of its corners' turns,
 // with plenty to spare: a ray let in by it is only tested for nothing.
 constexpr float kTurnPad = 1e-3f;
@@ -651,15 +685,23 @@ void RayTree::RaycastHorizontalFan(const HorizontalFan& fan, const glm::vec3& or
   for (std::size_t i = 0; i < n; ++i)
     out[i] = TreeRayResult{maxDistance, TreeRayResult::kNoPrim, glm::vec3(0.0f)};
   // Tests `entry` against the rays whose turns lie in [low, high]. The turns run one way, so
-  // the rays before the range are a run from the first, found by halving.
+  // the rays before the range are a run from the first: counted among a cone's few rays,
+  // found by halving among more.
+  constexpr std::size_t kCountedRays = 64;
   auto cover = [&](const HorizontalFan::Entry& entry, float low, float high) {
     const float* turns = rays.turns;
-    const std::size_t begin = rays.rising
-                                  ? LeadingRun(turns, n, [low](float t) { return t < low; })
-                                  : LeadingRun(turns, n, [high](float t) { return t > high; });
-    const std::size_t end = rays.rising
-                                ? LeadingRun(turns, n, [high](float t) { return t <= high; })
-                                : LeadingRun(turns, n, [low](float t) { return t >= low; });
+    std::size_t begin = 0, end = 0;
+    if (n <= kCountedRays) {
+      if (rays.rising)
+        CountRange<true>(turns, n, low, high, begin, end);
+      else
+        CountRange<false>(turns, n, low, high, begin, end);
+    } else {
+      begin = rays.rising ? LeadingRun(turns, n, [low](float t) { return t < low; })
+                          : LeadingRun(turns, n, [high](float t) { return t > high; });
+      end = rays.rising ? LeadingRun(turns, n, [high](float t) { return t <= high; })
+                        : LeadingRun(turns, n, [low](float t) { return t >= low; });
+    }
     std::size_t i = begin;
 #ifdef TOV_RAY_TREE_SSE
     if (entry.upright) {
