@@ -357,8 +357,9 @@ void EnemyFieldOfView::DrawFieldOfView() {
     stepAngles_.resize(lanes);
     stepDirections_.resize(lanes);
     stepHits_.resize(rays);
-    for (std::size_t i = 0; i < lanes; ++i)
-      stepAngles_[i] = firstAngle + stepAngleSize * static_cast<float>(i);
+    // An int index converts to float in vector lanes; a size_t one only one at a time.
+    for (int i = 0; i < static_cast<int>(lanes); ++i)
+      stepAngles_[static_cast<std::size_t>(i)] = firstAngle + stepAngleSize * static_cast<float>(i);
     YawDirections(stepAngles_, stepDirections_);
     // The evenly spaced rays go out at once; a swapped-in caster casts every ray itself,
     // and nothing is gathered for it.
