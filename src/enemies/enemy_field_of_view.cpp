@@ -374,24 +374,40 @@ void EnemyFieldOfView::DrawFieldOfView() {
       }
     }
     drawing_ = true;
-    ViewCastInfo old;
-    for (int i = 0; i <= stepCount; ++i) {
-      const auto k = static_cast<std::size_t>(i);
+    // The rays' own points first, in a loop with no call in it (a call would make it keep
+    // its values in memory); then the points between, with the few edges that a bisection
+    // finds put in where they belong.
+    stepPoints_.resize(rays);
+    edgeRays_.clear();
+    bool lastHit = false;
+    float lastDst = 0.0f;
+    for (std::size_t k = 0; k < rays; ++k) {
       const std::optional<RaycastHit>& hit = stepHits_[k];
-      const ViewCastInfo cast = hit ? ViewCastInfo{true, hit->point, hit->distance, stepAngles_[k]}
-                                    : ViewCastInfo{false, own + stepDirections_[k] * viewRadius,
-                                                   viewRadius, stepAngles_[k]};
-      if (i > 0) {
-        const bool dstExceeded = std::abs(old.dst - cast.dst) > edgeDstThreshold;
-        if (old.hit != cast.hit || (old.hit && cast.hit && dstExceeded)) {
-          const EdgeInfo edge = FindEdge(old, cast);
-          if (!IsZero(edge.pointA)) viewPoints_.push_back(edge.pointA);
-          if (!IsZero(edge.pointB)) viewPoints_.push_back(edge.pointB);
-        }
-      }
-      viewPoints_.push_back(cast.point);
-      old = cast;
+      const bool hitSomething = hit.has_value();
+      const float dst = hitSomething ? hit->distance : viewRadius;
+      stepPoints_[k] = hitSomething ? hit->point : own + stepDirections_[k] * viewRadius;
+      const bool dstExceeded = std::abs(lastDst - dst) > edgeDstThreshold;
+      if (k > 0 && (lastHit != hitSomething || (lastHit && hitSomething && dstExceeded)))
+        edgeRays_.push_back(static_cast<std::uint32_t>(k));
+      lastHit = hitSomething;
+      lastDst = dst;
     }
+    const auto castOf = [&](std::size_t k) {
+      const std::optional<RaycastHit>& hit = stepHits_[k];
+      return ViewCastInfo{hit.has_value(), stepPoints_[k], hit ? hit->distance : viewRadius,
+                          stepAngles_[k]};
+    };
+    std::size_t done = 0;  // rays whose points are in
+    for (const std::uint32_t k : edgeRays_) {
+      viewPoints_.insert(viewPoints_.end(), stepPoints_.begin() + static_cast<std::ptrdiff_t>(done),
+                         stepPoints_.begin() + k);
+      done = k;
+      const EdgeInfo edge = FindEdge(castOf(k - 1), castOf(k));
+      if (!IsZero(edge.pointA)) viewPoints_.push_back(edge.pointA);
+      if (!IsZero(edge.pointB)) viewPoints_.push_back(edge.pointB);
+    }
+    viewPoints_.insert(viewPoints_.end(), stepPoints_.begin() + static_cast<std::ptrdiff_t>(done),
+                       stepPoints_.end());
     drawing_ = false;
   }
 

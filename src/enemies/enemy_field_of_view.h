@@ -130,6 +130,8 @@ class EnemyFieldOfView : public Behaviour {
   std::vector<float> stepAngles_;  // the evenly spaced rays of the cone
   std::vector<glm::vec3> stepDirections_;
   std::vector<std::optional<RaycastHit>> stepHits_;
+  std::vector<glm::vec3> stepPoints_;    // where each of them ended
+  std::vector<std::uint32_t> edgeRays_;  // the rays that differ from the one before
   Physics::RayFan coneRays_;  // what the cone's rays can hit, gathered as each drawing starts
   bool drawing_ = false;      // the cone is being cast: its rays go through coneRays_
 };
