@@ -272,11 +272,11 @@ void EnemyFieldOfView::CheckDistance() {
 }
 
 ViewCastInfo EnemyFieldOfView::ViewCast(float globalAngle) const {
-  return ViewCast(globalAngle, DirFromAngle(globalAngle, true));
+  return ViewCast(globalAngle, DirFromAngle(globalAngle, true), transform()->position());
 }
 
-ViewCastInfo EnemyFieldOfView::ViewCast(float globalAngle, const glm::vec3& dir) const {
-  const glm::vec3 own = transform()->position();
+ViewCastInfo EnemyFieldOfView::ViewCast(float globalAngle, const glm::vec3& dir,
+                                        const glm::vec3& own) const {
   RaycastHit hit;
   // While a cone is drawn its rays test only what they can reach; any other cast goes the
   // ordinary way.
@@ -293,6 +293,7 @@ EdgeInfo EnemyFieldOfView::FindEdge(ViewCastInfo minViewCast, ViewCastInfo maxVi
   glm::vec3 minPoint(0.0f);
   glm::vec3 maxPoint(0.0f);
   const int iterations = edgeResolveIterations;
+  const glm::vec3 own = transform()->position();
   // Each step halves the interval, so the angles a few steps may try form a binary tree:
   // node 1 the first midpoint, nodes 2n and 2n + 1 the midpoints of node n's lower and upper
   // half. Their directions all come out of one vector call, not one latency-bound call per
@@ -325,7 +326,8 @@ EdgeInfo EnemyFieldOfView::FindEdge(ViewCastInfo minViewCast, ViewCastInfo maxVi
   std::size_t node = 1;
   for (int i = 0; i < iterations; ++i) {
     const float angle = tabled ? angles[node] : (minAngle + maxAngle) * 0.5f;
-    const ViewCastInfo c = tabled ? ViewCast(angle, directions[node]) : ViewCast(angle);
+    const ViewCastInfo c =
+        ViewCast(angle, tabled ? directions[node] : DirFromAngle(angle, true), own);
     const bool exceeded = std::abs(minViewCast.dst - c.dst) > edgeDstThreshold;
     if (c.hit == minViewCast.hit && !exceeded) {
       minAngle = angle;

@@ -119,8 +119,9 @@ class EnemyFieldOfView : public Behaviour {
   void CheckDistance();
   void DrawFieldOfView();
   ViewCastInfo ViewCast(float globalAngle) const;
-  // ViewCast along `dir`, which must be DirFromAngle(globalAngle, true).
-  ViewCastInfo ViewCast(float globalAngle, const glm::vec3& dir) const;
+  // ViewCast along `dir`, which must be DirFromAngle(globalAngle, true), from `own`, which
+  // must be the own position.
+  ViewCastInfo ViewCast(float globalAngle, const glm::vec3& dir, const glm::vec3& own) const;
   EdgeInfo FindEdge(ViewCastInfo minViewCast, ViewCastInfo maxViewCast) const;
 
   // Buffers kept between frames, so the cone is rebuilt without allocating.

@@ -246,6 +246,8 @@ TEST_F(VisionTest, OutlineHasTheBitsOfSingleRaysCastOneByOne) {
   Wall({1.0f, 0.0f, -6.0f}, {0.8f, 2.0f, 0.8f});
   Wall({6.0f, 0.0f, -2.0f}, {0.5f, 2.0f, 3.0f}, 65.0f);
   Wall({0.5f, 0.0f, 7.5f}, {6.0f, 2.0f, 0.5f});
+  // Under a moved parent, so that its own position is not its local one.
+  enemies->transform()->position({0.5f, 0.0f, -0.25f});
   Vision({0.2f, 0.0f, 0.1f});
   Step(1);  // started: it has its mesh
   std::size_t edgePoints = 0;
