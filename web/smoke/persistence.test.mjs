@@ -114,11 +114,11 @@ async function ownerScreen(game) {
   }));
 }
 
-async function waitOwnerScreen(game, state) {
+async function waitOwnerScreen(game, state, {timeoutMs = 30000} = {}) {
   return waitFor(`the page to show "${state}"`, async () => {
     const s = await ownerScreen(game);
     return s.state === state && s.shown && s;
-  }, {timeoutMs: 30000});
+  }, {timeoutMs});
 }
 
 // A real tap on the page's "Play here instead".
@@ -128,6 +128,13 @@ async function tapPlayHere(game) {
     return {x: r.left + r.width / 2, y: r.top + r.height / 2};
   });
   await game.tapAt(p);
+}
+
+// The same on the "moved" screen, which reloads the page to ask for the save.
+async function tapPlayHereToReload(game) {
+  const reloaded = game.page.waitForNavigation({waitUntil: 'load', timeout: 30000});
+  await tapPlayHere(game);
+  await reloaded;
 }
 
 test('PersistenceASecondTabTakesTheSaveOverWithTheFirstTabsLastCoins', async (ctx) => {
@@ -193,6 +200,88 @@ test('PersistenceClosingTheTabThatOwnsTheSaveLetsAnotherStartOnReload', async (c
     check((await ownerScreen(second)).state === 'owner', 'the reloaded tab did not own the save');
     check((await second.drive({cmd: 'storage'})).store === 'indexeddb', 'the reloaded tab does not save');
     check((await wallet(second)).Coins === 240, `the reloaded tab has ${(await wallet(second)).Coins} coins`);
+  } finally {
+    fs.rmSync(profile, {recursive: true, force: true});
+  }
+});
+
+// The moved tab's own "Play here instead" takes the save back: it reloads and asks the tab
+// that has it now, which hands over in turn.
+test('PersistenceTheMovedTabTakesTheSaveBackWithWhatTheOtherTabSaved', async (ctx) => {
+  const profile = freshProfile();
+  try {
+    const first = await visit(ctx, profile);
+    const second = await ctx.openTab(first);
+    await waitOwnerScreen(second, 'elsewhere');
+    await second.page.bringToFront();
+    await tapPlayHere(second);
+    await home(second);
+    await waitOwnerScreen(first, 'moved');
+
+    // The second tab earns coins, saved and copied, and names the player without a save.
+    await second.drive({cmd: 'wallet', add_coins: 60});
+    await waitFor('the payment to be counted up', async () => (await wallet(second)).Coins === 260);
+    await waitKept(second);
+    await second.drive({cmd: 'prefs_set', key: 'PlayerName', string: 'Second Tab'});
+
+    await first.page.bringToFront();
+    await tapPlayHereToReload(first);
+    await home(first);
+    const moved = await waitOwnerScreen(second, 'moved');
+    check(moved.text === 'Tovrane moved to another tab' && moved.button === 'Play here instead',
+          `the second tab shows ${JSON.stringify(moved)}`);
+    check((await ownerScreen(first)).state === 'owner', 'the first tab does not own the save');
+    check((await first.drive({cmd: 'storage'})).store === 'indexeddb', 'the first tab does not save');
+    check((await second.drive({cmd: 'storage'})).store === 'memory', 'the second tab still saves');
+    check((await wallet(first)).Coins === 260, `the first tab has ${(await wallet(first)).Coins} coins`);
+    check((await pref(first, 'PlayerName')) === 'Second Tab', 'the second tab\'s name was lost');
+    await first.screenshot('first-tab-playing-again');
+    await second.screenshot('second-tab-moved');
+
+    // The first tab saves on; the second one writes, quits and closes, and changes nothing.
+    await first.drive({cmd: 'wallet', add_coins: 15});
+    await waitFor('the payment to be counted up', async () => (await wallet(first)).Coins === 275);
+    await waitKept(first);
+    await second.drive({cmd: 'prefs_set', key: 'PlayerName', string: 'Stale Tab'});
+    await second.drive({cmd: 'prefs_set', key: 'Tovrane_Coins', int: 1});
+    await second.drive({cmd: 'quit'});
+    await second.page.close({runBeforeUnload: true});
+    await first.reload('drive');
+    await home(first);
+    check((await wallet(first)).Coins === 275,
+          `after the second tab went, the wallet is ${(await wallet(first)).Coins}`);
+    check((await pref(first, 'PlayerName')) === 'Second Tab', 'the second tab overwrote the name');
+  } finally {
+    fs.rmSync(profile, {recursive: true, force: true});
+  }
+}, {timeoutMs: 180000});
+
+// Runs in the page before its scripts: a browser without Web Locks.
+function noWebLocks() {
+  Object.defineProperty(Navigator.prototype, 'locks', {get: () => undefined, configurable: true});
+}
+
+test('PersistenceWithoutWebLocksThePagePlaysUnguardedAndSaves', async (ctx) => {
+  const profile = freshProfile();
+  try {
+    let game = await ctx.open({profile, beforeLoad: noWebLocks});
+    await home(game);
+    const said = game.console.filter((l) => /cannot keep a second tab off the save \(no Web Locks\)/.test(l));
+    check(said.length === 1 && said[0].startsWith('[warn]'), `the console says ${JSON.stringify(said)}`);
+    check((await game.drive({cmd: 'storage'})).store === 'indexeddb', 'the game does not save');
+    check((await ownerScreen(game)).state === null, 'the page showed a tab-owner screen');
+    await game.drive({cmd: 'wallet', add_coins: 45});
+    await waitFor('the payment to be counted up', async () => (await wallet(game)).Coins === 245);
+    await waitKept(game);
+    await game.reload('drive');
+    await home(game);
+    check((await wallet(game)).Coins === 245, `after a reload the wallet is ${(await wallet(game)).Coins}`);
+    await game.drive({cmd: 'wallet', deduct_coins: 100});
+    await waitKept(game);
+    await game.close();
+    game = await ctx.open({profile, beforeLoad: noWebLocks});
+    await home(game);
+    check((await wallet(game)).Coins === 145, `on a new visit the wallet is ${(await wallet(game)).Coins}`);
   } finally {
     fs.rmSync(profile, {recursive: true, force: true});
   }
