@@ -256,6 +256,95 @@ test('PersistenceTheMovedTabTakesTheSaveBackWithWhatTheOtherTabSaved', async (ct
   }
 }, {timeoutMs: 180000});
 
+// Runs in the page before its scripts: once the test sets window.tovDeaf, this tab no longer
+// hears another tab ask for the save, as when its answer is lost; window.tovAsksNotHeard
+// counts what it missed.
+function deafWhenTold() {
+  const Channel = window.BroadcastChannel;
+  window.tovAsksNotHeard = 0;
+  window.BroadcastChannel = class extends Channel {
+    set onmessage(handler) {
+      super.onmessage = (e) => {
+        if (window.tovDeaf && e.data === 'take') ++window.tovAsksNotHeard;
+        else if (handler) handler.call(this, e);
+      };
+    }
+    get onmessage() {
+      return super.onmessage;
+    }
+  };
+}
+
+// The wallet in the profile's IndexedDB, as the next visit will load it.
+async function nextVisitsCoins(ctx, profile) {
+  const game = await visit(ctx, profile);
+  const coins = (await wallet(game)).Coins;
+  await game.close();
+  return coins;
+}
+
+// The owner that does not answer got the save by "Play here instead" itself, and then the
+// other tab asks for it back.
+test('PersistenceAnOwnerThatDoesNotAnswerHasTheSaveTakenAfterTenSeconds', async (ctx) => {
+  const profile = freshProfile();
+  try {
+    const first = await ctx.open({profile, beforeLoad: deafWhenTold});
+    await home(first);
+    const second = await ctx.openTab(first);
+    await waitOwnerScreen(second, 'elsewhere');
+    await second.page.bringToFront();
+    await tapPlayHere(second);
+    await home(second);
+    await waitOwnerScreen(first, 'moved');
+    await first.page.bringToFront();
+    await tapPlayHereToReload(first);
+    await home(first);
+    await waitOwnerScreen(second, 'moved');
+    await first.drive({cmd: 'wallet', add_coins: 60});
+    await waitFor('the payment to be counted up', async () => (await wallet(first)).Coins === 260);
+    await waitKept(first);
+
+    await first.page.evaluate(() => { window.tovDeaf = true; });
+    await second.page.bringToFront();
+    await tapPlayHereToReload(second);
+    const waiting = await waitOwnerScreen(second, 'waiting');
+    const asked = Date.now();
+    check(waiting.text === 'Waiting for the other tab to save…' && waiting.button === null,
+          `while it waits the second tab shows ${JSON.stringify(waiting)}`);
+    await home(second);
+    const waitedMs = Date.now() - asked;
+    ctx.log(`the second tab started ${waitedMs} ms after it began to wait`);
+    check(waitedMs >= 9500 && waitedMs < 25000, `the save was taken after ${waitedMs} ms, not 10 s`);
+    check(await first.page.evaluate(() => window.tovAsksNotHeard) >= 1, 'the first tab heard the ask');
+    check(second.console.some((l) => /did not let go of the save within 10 s; taking it/.test(l)),
+          'the second tab did not say it took the save');
+    check((await second.drive({cmd: 'storage'})).store === 'indexeddb', 'the second tab does not save');
+    check((await wallet(second)).Coins === 260, `the second tab has ${(await wallet(second)).Coins} coins`);
+
+    // The silent owner hears it lost the lock: its game stops and it saves nothing more.
+    const moved = await waitOwnerScreen(first, 'moved', {timeoutMs: 5000});
+    check(moved.text === 'Tovrane moved to another tab', `the first tab shows ${JSON.stringify(moved)}`);
+    check((await first.drive({cmd: 'storage'})).store === 'memory', 'the first tab still saves');
+    await first.screenshot('silent-owner-after-the-steal');
+
+    await second.drive({cmd: 'wallet', add_coins: 5});
+    await waitFor('the payment to be counted up', async () => (await wallet(second)).Coins === 265);
+    await waitKept(second);
+    await first.drive({cmd: 'prefs_set', key: 'Tovrane_Coins', int: 1});
+    await first.drive({cmd: 'quit'});
+    await first.page.close({runBeforeUnload: true});
+    await second.reload('drive');
+    await home(second);
+    check((await wallet(second)).Coins === 265,
+          `after the silent tab went, the wallet is ${(await wallet(second)).Coins}`);
+    await second.close();
+    await first.close();
+    check(await nextVisitsCoins(ctx, profile) === 265, 'the next visit lost the second tab\'s coins');
+  } finally {
+    fs.rmSync(profile, {recursive: true, force: true});
+  }
+}, {timeoutMs: 180000});
+
 // Runs in the page before its scripts: a browser without Web Locks.
 function noWebLocks() {
   Object.defineProperty(Navigator.prototype, 'locks', {get: () => undefined, configurable: true});

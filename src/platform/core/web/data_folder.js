@@ -311,11 +311,15 @@
         waiting.abort();
         navigator.locks.request(kOwnerLock, {steal: true}, hold).catch(lost);
       }, kTakeWaitMs);
+      var granted = false;
       navigator.locks.request(kOwnerLock, {signal: waiting.signal}, function () {
+        granted = true;
         clearTimeout(timer);
         return hold();
       }).catch(function (e) {
-        if (e.name !== 'AbortError') lost(e);
+        // Before the grant an abort is the wait given up above; after it, a tab that took
+        // the lock from this one (it breaks a held lock with the same AbortError).
+        if (granted || e.name !== 'AbortError') lost(e);
       });
       channel.postMessage('take');
     };
