@@ -345,6 +345,87 @@ test('PersistenceAnOwnerThatDoesNotAnswerHasTheSaveTakenAfterTenSeconds', async 
   }
 }, {timeoutMs: 180000});
 
+// A tab whose page stalls for longer than the wait (a long task, a phone that froze it) just
+// after a save: its copy of that save is still to run when it wakes, after the other tab
+// took the save and saved its own coins.
+test('PersistenceAnOwnerThatWakesAfterTheSaveWasTakenOverwritesNothing', async (ctx) => {
+  const profile = freshProfile();
+  try {
+    const first = await visit(ctx, profile);
+    await first.drive({cmd: 'wallet', add_coins: 60});
+    await waitFor('the payment to be counted up', async () => (await wallet(first)).Coins === 260);
+    await waitKept(first);
+
+    const second = await ctx.openTab(first);
+    await waitOwnerScreen(second, 'elsewhere');
+    // A charge, saved at once, and the page stalls for 20 s before its copy runs.
+    let woke = false;
+    const stall = first.page.evaluate(() => {
+      Module.tovDrive('{"cmd":"wallet","deduct_coins":50}');
+      for (const end = Date.now() + 20000; Date.now() < end;) {}
+    }).then(() => { woke = true; });
+    await second.page.bringToFront();
+    await tapPlayHere(second);
+    await home(second);
+    check((await wallet(second)).Coins === 260, `the second tab has ${(await wallet(second)).Coins} coins`);
+    await second.drive({cmd: 'wallet', add_coins: 20});
+    await waitFor('the payment to be counted up', async () => (await wallet(second)).Coins === 280);
+    await waitKept(second);
+    check(!woke, 'the first tab woke before the second one saved (the machine is too slow to tell)');
+
+    await stall;
+    await waitOwnerScreen(first, 'moved');
+    check((await first.drive({cmd: 'storage'})).store === 'memory', 'the woken tab still saves');
+    await sleep(2000);  // what the woken tab was to write, it has written by now
+    await first.page.close({runBeforeUnload: true});
+    await second.reload('drive');
+    await home(second);
+    check((await wallet(second)).Coins === 280,
+          `after the woken tab, the wallet is ${(await wallet(second)).Coins}`);
+    await second.close();
+    await first.close();
+    check(await nextVisitsCoins(ctx, profile) === 280, 'the next visit lost the second tab\'s coins');
+  } finally {
+    fs.rmSync(profile, {recursive: true, force: true});
+  }
+}, {timeoutMs: 180000});
+
+// What a tab keeps in localStorage when the page goes comes back on the next load, unless
+// the tab had lost the save by then (it woke after another tab took it): the keeping is
+// marked with the owner that wrote it.
+test('PersistenceWhatATabKeptAfterItsSaveWasTakenDoesNotComeBack', async (ctx) => {
+  const profile = freshProfile();
+  try {
+    const game = await visit(ctx, profile);
+    // A charge, and what the page keeps of it on leaving, taken as it was written.
+    const kept = await game.page.evaluate(() => {
+      Module.tovDrive('{"cmd":"wallet","deduct_coins":100}');
+      window.dispatchEvent(new Event('pagehide'));
+      return localStorage.getItem('tovrane data folder, not yet copied');
+    });
+    check(kept && JSON.parse(kept).owner, `the page kept ${kept && kept.slice(0, 80)}`);
+    await waitKept(game);
+    await game.drive({cmd: 'wallet', add_coins: 40});
+    await waitFor('the payment to be counted up', async () => (await wallet(game)).Coins === 140);
+    await waitKept(game);
+
+    // The same, as written by a tab that no longer owns the save: left out.
+    await game.page.evaluate((text) => {
+      const left = JSON.parse(text);
+      left.owner = 'a tab that lost the save';
+      localStorage.setItem('tovrane data folder, not yet copied', JSON.stringify(left));
+    }, kept);
+    await game.reload('drive');
+    await home(game);
+    check((await wallet(game)).Coins === 140,
+          `a lost tab's keeping came back: ${(await wallet(game)).Coins} coins`);
+    check(game.console.some((l) => /left out what a tab kept after its save was taken/.test(l)),
+          'the page did not say it left it out');
+  } finally {
+    fs.rmSync(profile, {recursive: true, force: true});
+  }
+});
+
 // Runs in the page before its scripts: a browser without Web Locks.
 function noWebLocks() {
   Object.defineProperty(Navigator.prototype, 'locks', {get: () => undefined, configurable: true});

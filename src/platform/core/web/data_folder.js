@@ -129,7 +129,7 @@
                     .sort(function (a, b) {
                       return a.bytes.length - b.bytes.length;
                     });
-    var left = {files: {}, gone: []};
+    var left = {owner: mark, files: {}, gone: []};  // whose it is: see takeBackWhatWasLeft
     var size = 0;
     files.forEach(function (f) {
       if ((size += f.bytes.length) > kLeftBudget) return;
@@ -164,6 +164,13 @@
     var text = localStorage.getItem(kLeftKey);
     if (!text) return false;
     var left = JSON.parse(text);
+    // Kept by a tab that had lost the save by then (see markTheSave): older than what was
+    // loaded. What the owner before this tab kept, or a page without marks, comes back.
+    if (mark && left.owner && left.owner !== markBefore) {
+      localStorage.removeItem(kLeftKey);
+      console.warn('data folder ' + dir + ': left out what a tab kept after its save was taken');
+      return false;
+    }
     Object.keys(left.files).forEach(function (path) {
       var file = left.files[path];
       FS.mkdirTree(PATH.dirname(path));
@@ -234,13 +241,14 @@
         return write.apply(IDBFS, arguments);
       };
     });
-    try {
+    var answeredLate = function () {
+      console.warn('data folder ' + dir + ': IndexedDB answered after the wait; left out, ' +
+                   'the saved copy stays there for the next visit');
+    };
+    var populate = function () {
+      if (settled) return answeredLate();
       FS.syncfs(true, function (err) {
-        if (settled) {
-          console.warn('data folder ' + dir + ': IndexedDB answered after the wait; left out, ' +
-                       'the saved copy stays there for the next visit');
-          return;
-        }
+        if (settled) return answeredLate();
         if (!err) {
           copied = listFolder().entries;
           saving = true;
@@ -259,6 +267,10 @@
         }
         settle(err ? 'loading from IndexedDB failed (' + err + ')' : '');
       });
+    };
+    try {
+      if (guarded) markTheSave(function () { return !settled; }, populate);
+      else populate();
     } catch (e) {
       settle('loading from IndexedDB failed (' + e + ')');
     }
@@ -280,6 +292,7 @@
   var kTakeOnStart = 'tovrane: take the save';  // sessionStorage, set by "Play here instead"
   var channel = null;
   var movedAway = false;
+  var guarded = false;  // this tab holds the lock
 
   // The page's screens for it (web/page.mjs): 'elsewhere', 'waiting', 'owner', 'moved'.
   function show(state, onPlayHere) {
@@ -294,6 +307,7 @@
     }
     channel = new BroadcastChannel(kOwnerLock);
     var hold = function () {
+      guarded = true;
       show('owner');
       return new Promise(function (letGo) {
         channel.onmessage = function (e) {
@@ -343,6 +357,74 @@
     });
   }
 
+  // The lock alone cannot stop a tab whose lock was taken while its page stalled (a long
+  // task, a phone that froze it): it wakes with copies and a hand-over still to run, before
+  // it hears of the loss. So the owner marks the folder's IndexedDB as its own before
+  // loading, and each write of a tab first reads the mark in the same transaction: once
+  // another tab marked it, the write is undone whole and the tab stops saving. The mark it
+  // replaced says whose leftovers in localStorage (keepInLocalStorage) may come back.
+  var kMarkKey = 'tovrane: the tab that owns the save';  // no timestamp: no file to IDBFS
+  var mark = null;        // this tab's, once written
+  var markBefore = null;  // the one it replaced: the tab that owned the save before
+
+  // `wanted()`: the load still waits (past its wait the game runs on files of its own, and
+  // what another visit left stays for the next one).
+  function markTheSave(wanted, done) {
+    var mine = Date.now().toString(36) + '-' + Math.random().toString(36).slice(2);
+    IDBFS.getDB(mount.mountpoint, function (err, db) {
+      if (err || !wanted()) return done();  // the load says why
+      var unmarked = function (e) {
+        console.warn('data folder ' + dir + ': cannot mark the save as this tab\'s (' + e +
+                     '); a tab that stalls could still write over it');
+        done();
+      };
+      try {
+        var t = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+        var store = t.objectStore(IDBFS.DB_STORE_NAME);
+        var before = store.get(kMarkKey);
+        var found = null;
+        before.onsuccess = function () {
+          if (!wanted()) return;
+          found = before.result ? before.result.owner : '';
+          store.put({owner: mine}, kMarkKey);
+        };
+        t.oncomplete = function () {
+          if (found !== null) {
+            mark = mine;
+            markBefore = found || null;
+            fence(db);
+          }
+          done();
+        };
+        t.onabort = function () {
+          unmarked(t.error);
+        };
+      } catch (e) {
+        unmarked(e);
+      }
+    });
+  }
+
+  function fence(db) {
+    var transaction = db.transaction;
+    db.transaction = function (stores, mode) {
+      var t = transaction.apply(db, arguments);
+      if (mode !== 'readwrite') return t;
+      var check = t.objectStore(IDBFS.DB_STORE_NAME).get(kMarkKey);
+      check.onsuccess = function () {
+        if (!check.result || check.result.owner === mark) return;  // cleared: nobody's
+        t.abort();
+        if (!movedAway) {
+          movedAway = true;
+          if (Module['_tov_page_hand_over']) Module['_tov_page_hand_over']();
+        }
+        stopSaving('another tab took the save while this one did not answer; what this tab ' +
+                   'did since stays here');
+      };
+      return t;
+    };
+  }
+
   // Another tab asked for the save: the game stops, the copy catches up, then the lock goes.
   function handOver(letGo) {
     if (movedAway) return;
@@ -371,7 +453,10 @@
     stopSaving('the save was taken by another tab (' + (e && e.message || e) + ')');
   }
 
+  var stopped = false;
   function stopSaving(why) {
+    if (stopped) return;
+    stopped = true;
     saving = false;  // nothing more goes out of this page: no copies, nothing kept on leaving
     console.log('data folder ' + dir + ': ' + why + '; this tab saves nothing more');
     if (Module['_tov_data_folder_handed_over']) call('tov_data_folder_handed_over', []);
