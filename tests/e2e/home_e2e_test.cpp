@@ -397,11 +397,15 @@ TEST_F(WheelDrive, TheCountdownReopensTheWheelADayAfterTheSpin) {
   ASSERT_TRUE(Click({{"name", "Spin"}}));
   Step(10 * 60 + 2);
   ASSERT_FALSE(wheel->spining);
+  // The stop is saved in whole seconds and the countdown reads the wall clock: read it half a
+  // second after the saved stop, which a slow machine cannot run past before the frame.
+  const auto saved = PrefKeys::GetDate(PrefKeys::kLastSpined);
+  Shift(std::chrono::duration<double>(saved - Clock::Now()).count() + 0.5);
+  Step(1);
   EXPECT_EQ(WheelCaption(), "23:59:59");
   EXPECT_FALSE(WheelButtonUsable());
 
-  // The saved time is whole seconds: shift to 59 s (and a part) before the day is over.
-  const auto saved = PrefKeys::GetDate(PrefKeys::kLastSpined);
+  // Then 59 s (and a part) before the day is over.
   const auto left = saved + std::chrono::hours(24) - Clock::Now();
   Shift(std::chrono::duration<double>(left).count() - 59.5);
   Step(1);

@@ -44,7 +44,9 @@ test('an outfit bought in the shop is paid and worn, and the wheel pays a spin',
        await game.waitShown('wheelPanel');
        const before = await coins(game);
        await tapWhenStill(game, 'Spin');
-       check((await game.find('SpinWheel')).SpinWheel.spining, 'the touch on Spin turns the wheel');
+       // The lift reaches the game a frame or two after the page sends it.
+       await waitFor('the touch on Spin to turn the wheel',
+                     async () => (await game.find('SpinWheel')).SpinWheel.spining, {timeoutMs: 2000});
        check(!(await game.find('Spin')).interactable, 'Spin is off while the wheel turns');
        const z0 = (await game.find('wheel')).eulerAngles[2];
        await sleep(1500);
