@@ -168,6 +168,23 @@ std::vector<glm::vec3> NormalsTheLongWay(const Mesh& mesh) {
   return normals;
 }
 
+// The builtin: the web build's libc++ 14 has no std::bit_cast.
+std::uint32_t Bits(float f) { return __builtin_bit_cast(std::uint32_t, f); }
+
+// The mesh's normals hold the very bits of the long way's.
+::testing::AssertionResult HasTheLongWaysNormals(const Mesh& mesh) {
+  const std::vector<glm::vec3> expected = NormalsTheLongWay(mesh);
+  if (mesh.Normals().size() != expected.size())
+    return ::testing::AssertionFailure()
+           << mesh.Normals().size() << " normals for " << expected.size() << " vertices";
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    for (int k = 0; k < 3; ++k)
+      if (Bits(mesh.Normals()[i][k]) != Bits(expected[i][k]))
+        return ::testing::AssertionFailure() << "vertex " << i << " axis " << k << ": "
+                                             << mesh.Normals()[i][k] << " vs " << expected[i][k];
+  return ::testing::AssertionSuccess();
+}
+
 // Fans around vertex 0 (the vision cone's shape) take their own way to their normals: it
 // must give the very same bits as the long way, signs of zeros and overflows included;
 // meshes that are not quite fans go the long way.
@@ -214,21 +231,9 @@ TEST(MeshTest, FansGetExactlyTheNormalsOfTheLongWay) {
     mesh.SetVertices(c.vertices);
     mesh.SetTriangles(c.triangles);
     mesh.RecalculateNormals();
-    const std::vector<glm::vec3> expected = NormalsTheLongWay(mesh);
-    ASSERT_EQ(mesh.Normals().size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-      for (int k = 0; k < 3; ++k) {
-        // The builtin: the web build's libc++ 14 has no std::bit_cast.
-        EXPECT_EQ(__builtin_bit_cast(std::uint32_t, mesh.Normals()[i][k]),
-                  __builtin_bit_cast(std::uint32_t, expected[i][k]))
-            << "vertex " << i << " axis " << k << ": " << mesh.Normals()[i][k] << " vs "
-            << expected[i][k];
-      }
-    }
+    EXPECT_TRUE(HasTheLongWaysNormals(mesh));
   }
 }
-
-std::uint32_t Bits(float f) { return __builtin_bit_cast(std::uint32_t, f); }
 
 // Normalised four at a time where the machine has the lanes: every count, with each awkward
 // length in every lane and in the tail, gives the bits of one glm::length and division each.
@@ -323,11 +328,7 @@ TEST(MeshTest, FansOfEveryLengthGetTheLongWaysBits) {
       mesh.SetVertices(vertices);
       mesh.SetTriangles(triangles);
       mesh.RecalculateNormals();
-      const std::vector<glm::vec3> expected = NormalsTheLongWay(mesh);
-      ASSERT_EQ(mesh.Normals().size(), expected.size());
-      for (std::size_t i = 0; i < expected.size(); ++i)
-        for (int k = 0; k < 3; ++k)
-          ASSERT_EQ(Bits(mesh.Normals()[i][k]), Bits(expected[i][k])) << "vertex " << i;
+      ASSERT_TRUE(HasTheLongWaysNormals(mesh));
     }
   }
 }
@@ -340,6 +341,13 @@ TEST(MeshTest, AFanIsLookedForAgainOnceTheTrianglesChange) {
                                       {0, 0.1f, -2}, {-1, 0, -1}};
   const std::vector<int> fan = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5, 0, 5, 6, 0, 6, 7};
   const std::vector<int> strip = {0, 1, 2, 1, 3, 2, 2, 3, 4, 3, 5, 4, 4, 5, 6, 5, 7, 6};
+  const auto stripMesh = [&] {
+    Mesh other;
+    other.SetVertices(rim);
+    other.SetTriangles(strip);
+    other.RecalculateNormals();
+    return other;
+  };
   const std::vector<std::pair<const char*, std::function<void(Mesh&)>>> changes = {
       {"SetTriangles", [&](Mesh& m) { m.SetTriangles(strip); }},
       {"MutableTriangles",
@@ -352,20 +360,10 @@ TEST(MeshTest, AFanIsLookedForAgainOnceTheTrianglesChange) {
        }},
       {"copy of a strip",
        [&](Mesh& m) {
-         Mesh other;
-         other.SetVertices(rim);
-         other.SetTriangles(strip);
-         other.RecalculateNormals();
+         const Mesh other = stripMesh();
          m = other;
        }},
-      {"move of a strip",
-       [&](Mesh& m) {
-         Mesh other;
-         other.SetVertices(rim);
-         other.SetTriangles(strip);
-         other.RecalculateNormals();
-         m = std::move(other);
-       }},
+      {"move of a strip", [&](Mesh& m) { m = stripMesh(); }},
       {"fewer vertices than the fan needs",
        [&](Mesh& m) { m.SetVertices(std::span(rim).first(5)); }},
       {"back to a fan after a strip",
@@ -383,11 +381,7 @@ TEST(MeshTest, AFanIsLookedForAgainOnceTheTrianglesChange) {
     mesh.RecalculateNormals();
     change(mesh);
     mesh.RecalculateNormals();
-    const std::vector<glm::vec3> expected = NormalsTheLongWay(mesh);
-    ASSERT_EQ(mesh.Normals().size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i)
-      for (int k = 0; k < 3; ++k)
-        ASSERT_EQ(Bits(mesh.Normals()[i][k]), Bits(expected[i][k])) << "vertex " << i;
+    ASSERT_TRUE(HasTheLongWaysNormals(mesh));
   }
 }
 
