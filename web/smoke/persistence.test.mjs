@@ -27,6 +27,12 @@ async function visit(ctx, profile) {
   return game;
 }
 
+// Coins paid in, and the wallet counted up to `total`.
+async function earn(game, coins, total) {
+  await game.drive({cmd: 'wallet', add_coins: coins});
+  await waitFor('the payment to be counted up', async () => (await wallet(game)).Coins === total);
+}
+
 // The time from a save to its copy being in IndexedDB, in ms.
 async function waitKept(game) {
   const started = Date.now();
@@ -152,8 +158,7 @@ test('PersistenceASecondTabTakesTheSaveOverWithTheFirstTabsLastCoins', async (ct
     // Coins the first tab earned just now, and a name it has not saved yet. (A tab in the
     // background gets no frames: the first one comes to the front to play.)
     await first.page.bringToFront();
-    await first.drive({cmd: 'wallet', add_coins: 75});
-    await waitFor('the payment to be counted up', async () => (await wallet(first)).Coins === 275);
+    await earn(first, 75, 275);
     await first.drive({cmd: 'prefs_set', key: 'PlayerName', string: 'First Tab'});
 
     await second.page.bringToFront();
@@ -169,8 +174,7 @@ test('PersistenceASecondTabTakesTheSaveOverWithTheFirstTabsLastCoins', async (ct
     await second.screenshot('second-tab-playing');
 
     // The second tab saves on; the first one writes and goes, and must change nothing.
-    await second.drive({cmd: 'wallet', add_coins: 25});
-    await waitFor('the payment to be counted up', async () => (await wallet(second)).Coins === 300);
+    await earn(second, 25, 300);
     await waitKept(second);
     await first.drive({cmd: 'prefs_set', key: 'PlayerName', string: 'Stale Tab'});
     await first.drive({cmd: 'prefs_set', key: 'Tovrane_Coins', int: 1});
@@ -190,8 +194,7 @@ test('PersistenceClosingTheTabThatOwnsTheSaveLetsAnotherStartOnReload', async (c
   const profile = freshProfile();
   try {
     const first = await visit(ctx, profile);
-    await first.drive({cmd: 'wallet', add_coins: 40});
-    await waitFor('the payment to be counted up', async () => (await wallet(first)).Coins === 240);
+    await earn(first, 40, 240);
     const second = await ctx.openTab(first);
     await waitOwnerScreen(second, 'elsewhere');
     await first.page.close({runBeforeUnload: true});
@@ -219,8 +222,7 @@ test('PersistenceTheMovedTabTakesTheSaveBackWithWhatTheOtherTabSaved', async (ct
     await waitOwnerScreen(first, 'moved');
 
     // The second tab earns coins, saved and copied, and names the player without a save.
-    await second.drive({cmd: 'wallet', add_coins: 60});
-    await waitFor('the payment to be counted up', async () => (await wallet(second)).Coins === 260);
+    await earn(second, 60, 260);
     await waitKept(second);
     await second.drive({cmd: 'prefs_set', key: 'PlayerName', string: 'Second Tab'});
 
@@ -239,8 +241,7 @@ test('PersistenceTheMovedTabTakesTheSaveBackWithWhatTheOtherTabSaved', async (ct
     await second.screenshot('second-tab-moved');
 
     // The first tab saves on; the second one writes, quits and closes, and changes nothing.
-    await first.drive({cmd: 'wallet', add_coins: 15});
-    await waitFor('the payment to be counted up', async () => (await wallet(first)).Coins === 275);
+    await earn(first, 15, 275);
     await waitKept(first);
     await second.drive({cmd: 'prefs_set', key: 'PlayerName', string: 'Stale Tab'});
     await second.drive({cmd: 'prefs_set', key: 'Tovrane_Coins', int: 1});
@@ -300,8 +301,7 @@ test('PersistenceAnOwnerThatDoesNotAnswerHasTheSaveTakenAfterTenSeconds', async 
     await tapPlayHereToReload(first);
     await home(first);
     await waitOwnerScreen(second, 'moved');
-    await first.drive({cmd: 'wallet', add_coins: 60});
-    await waitFor('the payment to be counted up', async () => (await wallet(first)).Coins === 260);
+    await earn(first, 60, 260);
     await waitKept(first);
 
     await first.page.evaluate(() => { window.tovDeaf = true; });
@@ -327,8 +327,7 @@ test('PersistenceAnOwnerThatDoesNotAnswerHasTheSaveTakenAfterTenSeconds', async 
     check((await first.drive({cmd: 'storage'})).store === 'memory', 'the first tab still saves');
     await first.screenshot('silent-owner-after-the-steal');
 
-    await second.drive({cmd: 'wallet', add_coins: 5});
-    await waitFor('the payment to be counted up', async () => (await wallet(second)).Coins === 265);
+    await earn(second, 5, 265);
     await waitKept(second);
     await first.drive({cmd: 'prefs_set', key: 'Tovrane_Coins', int: 1});
     await first.drive({cmd: 'quit'});
@@ -352,8 +351,7 @@ test('PersistenceAnOwnerThatWakesAfterTheSaveWasTakenOverwritesNothing', async (
   const profile = freshProfile();
   try {
     const first = await visit(ctx, profile);
-    await first.drive({cmd: 'wallet', add_coins: 60});
-    await waitFor('the payment to be counted up', async () => (await wallet(first)).Coins === 260);
+    await earn(first, 60, 260);
     await waitKept(first);
 
     const second = await ctx.openTab(first);
@@ -368,8 +366,7 @@ test('PersistenceAnOwnerThatWakesAfterTheSaveWasTakenOverwritesNothing', async (
     await tapPlayHere(second);
     await home(second);
     check((await wallet(second)).Coins === 260, `the second tab has ${(await wallet(second)).Coins} coins`);
-    await second.drive({cmd: 'wallet', add_coins: 20});
-    await waitFor('the payment to be counted up', async () => (await wallet(second)).Coins === 280);
+    await earn(second, 20, 280);
     await waitKept(second);
     check(!woke, 'the first tab woke before the second one saved (the machine is too slow to tell)');
 
@@ -405,8 +402,7 @@ test('PersistenceWhatATabKeptAfterItsSaveWasTakenDoesNotComeBack', async (ctx) =
     });
     check(kept && JSON.parse(kept).owner, `the page kept ${kept && kept.slice(0, 80)}`);
     await waitKept(game);
-    await game.drive({cmd: 'wallet', add_coins: 40});
-    await waitFor('the payment to be counted up', async () => (await wallet(game)).Coins === 140);
+    await earn(game, 40, 140);
     await waitKept(game);
 
     // The same, as written by a tab that no longer owns the save: left out.
@@ -440,8 +436,7 @@ test('PersistenceWithoutWebLocksThePagePlaysUnguardedAndSaves', async (ctx) => {
     check(said.length === 1 && said[0].startsWith('[warn]'), `the console says ${JSON.stringify(said)}`);
     check((await game.drive({cmd: 'storage'})).store === 'indexeddb', 'the game does not save');
     check((await ownerScreen(game)).state === null, 'the page showed a tab-owner screen');
-    await game.drive({cmd: 'wallet', add_coins: 45});
-    await waitFor('the payment to be counted up', async () => (await wallet(game)).Coins === 245);
+    await earn(game, 45, 245);
     await waitKept(game);
     await game.reload('drive');
     await home(game);
@@ -502,8 +497,7 @@ test('PersistenceAnIndexedDbAnswerAfterTheWaitLeavesTheRunningGameAlone', async 
   const profile = freshProfile();
   try {
     let game = await visit(ctx, profile);
-    await game.drive({cmd: 'wallet', add_coins: 135});
-    await waitFor('the payment to be counted up', async () => (await wallet(game)).Coins === 335);
+    await earn(game, 135, 335);
     await waitKept(game);
     await game.close();
 
@@ -512,8 +506,7 @@ test('PersistenceAnIndexedDbAnswerAfterTheWaitLeavesTheRunningGameAlone', async 
     check((await game.drive({cmd: 'storage'})).store === 'memory',
           'the game did not start from memory after the wait');
     check((await wallet(game)).Coins === 200, `from memory the wallet is ${(await wallet(game)).Coins}`);
-    await game.drive({cmd: 'wallet', add_coins: 10});
-    await waitFor('the payment to be counted up', async () => (await wallet(game)).Coins === 210);
+    await earn(game, 10, 210);
     const before = await folderFiles(game);
     check(Object.keys(before).some((p) => p.endsWith('/prefs.db')), 'no prefs.db in the folder');
     await waitFor('the late answer', () => game.page.evaluate(() => !!window.tovLateOpenAnswered),
@@ -525,8 +518,7 @@ test('PersistenceAnIndexedDbAnswerAfterTheWaitLeavesTheRunningGameAlone', async 
     const after = await folderFiles(game);
     check(JSON.stringify(after) === JSON.stringify(before),
           `the late answer changed the folder:\n  ${JSON.stringify(before)}\n  ${JSON.stringify(after)}`);
-    await game.drive({cmd: 'wallet', add_coins: 5});
-    await waitFor('the payment to be counted up', async () => (await wallet(game)).Coins === 215);
+    await earn(game, 5, 215);
     await game.close();
 
     // Nothing of the visit from memory went into IndexedDB; the saved wallet is there.
