@@ -1,11 +1,14 @@
 // The services as a tester meets them through the driver: every ads and analytics call on
 // the road through the menu and the matches, the banner, the app-open ad after a trip away
 // from the window, and the invite buttons with the share double and the clock shift.
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "economy/pref_keys.h"
 #include "gameplay_drive.h"
+#include "platform/core/clock.h"
 #include "platform/services/app_info.h"
 #include "platform/services/overlays.h"
 #include "platform/ui/button.h"
@@ -55,6 +58,12 @@ TEST_F(HomeServicesDrive, AnInviteSharesLocksAndReopensTheNextDay) {
   EXPECT_TRUE(Click({{"name", "InviteFriends"}}));
   Step(3);
   EXPECT_FALSE(Interactable("InviteFriends"));
+  // The reward's time is saved in whole seconds and the countdown reads the wall clock: half
+  // a second after the saved time, a slow machine cannot cross into the next second first.
+  const auto saved = PrefKeys::GetDate(PrefKeys::kLastInvitedTime);
+  Send({{"cmd", "clock"},
+        {"shift_seconds", std::chrono::duration<double>(saved - Clock::Now()).count() + 0.5}});
+  Step(1);
   EXPECT_EQ(Text("timer"), "23:59:59");
   EXPECT_EQ(Text("timerFb"), "Claim !");
   EXPECT_EQ(Send({{"cmd", "prefs"}, {"key", "IsFirstTime"}})["int"], 0);

@@ -72,7 +72,6 @@ TEST_F(InvitePanelTest, ACompletedGeneralInvitePaysOnceAndLocksOnlyItsButton) {
   world.Step(3);
   EXPECT_EQ(Paid(), 20);
   EXPECT_FALSE(Open("InviteFriends"));
-  EXPECT_EQ(Label("timer"), "23:59:59");
   EXPECT_TRUE(Open("FacebookInvite"));
   EXPECT_EQ(Label("timerFb"), "Claim !");
   EXPECT_EQ(Prefs::GetInt("IsFirstTime", -1), 0);
@@ -80,6 +79,11 @@ TEST_F(InvitePanelTest, ACompletedGeneralInvitePaysOnceAndLocksOnlyItsButton) {
   const auto saved = PrefKeys::ParseDate(Prefs::GetString("LastInvitedTime"));
   ASSERT_TRUE(saved.has_value()) << Prefs::GetString("LastInvitedTime");
   EXPECT_LE(std::chrono::abs(*saved - Clock::Now()), std::chrono::seconds(2));
+  // Saved in whole seconds, counted down on the wall clock: read half a second after the
+  // saved time, which a slow machine cannot run past before the frame.
+  world.ShiftClock(std::chrono::duration<double>(*saved - Clock::Now()).count() + 0.5);
+  world.Step(1);
+  EXPECT_EQ(Label("timer"), "23:59:59");
 
   Sharing::sharing->ShareScreenshotWithText(nullptr, false);
   world.Step(10);
