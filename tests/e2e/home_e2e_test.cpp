@@ -30,6 +30,9 @@ constexpr const char* kModes = "Canvas/modeSelectionPanel/Content/Modes/";
 constexpr const char* kShop = "Canvas/shopPanel/Content/Outfits/";
 constexpr const char* kSelection = "Canvas/playerSelectionPanel/Content/Outfits/";
 constexpr int kPanelFrames = 20;  // a panel tween (0.2 s) and a frame to spare
+// Landscape and upright phones and a tablet, in device pixels.
+constexpr glm::ivec2 kScreens[] = {{1920, 1080}, {1688, 780},  {2340, 1080},
+                                   {780, 1688},  {1080, 2340}, {1536, 2048}};
 
 struct HomeDrive : GameplayDrive {
   void SetUp() override {
@@ -96,9 +99,7 @@ TEST_F(HomeDrive, AFreshInstallOpensOnTheStartPanelWithTheDefaults) {
 // size, as the page's canvas has it.
 TEST_F(HomeDrive, TheOutfitStaysInViewBesideTheMenuLandscapeAndUpright) {
   EnterHome();
-  const glm::ivec2 sizes[] = {{1920, 1080}, {1688, 780},  {2340, 1080},
-                              {780, 1688},  {1080, 2340}, {1536, 2048}};
-  for (const glm::ivec2 size : sizes) {
+  for (const glm::ivec2 size : kScreens) {
     SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
     ui::UiScreen::SetSize(size);
     Step(2);  // laid out at the new size
@@ -131,6 +132,39 @@ TEST_F(HomeDrive, TheOutfitStaysInViewBesideTheMenuLandscapeAndUpright) {
       EXPECT_TRUE(apart) << child << " " << control["screenRect"].dump()
                          << " covers the outfit at [" << model.x << ", " << model.y << ", "
                          << model.z << ", " << model.w << "]";
+    }
+  }
+  ui::UiScreen::SetSize(ui::UiScreen::kDefaultSize);
+}
+
+// The right-hand column from the wallet down to the ad button: each rect clear of the
+// others on every screen, so no caption runs into the box or button beside it.
+TEST_F(HomeDrive, TheRightColumnStacksWithoutOverlapOnEveryScreen) {
+  EnterHome();
+  const char* column[] = {"Wallet",
+                          "Wheel Caption",
+                          "OpenPanel",
+                          "PlayButton",
+                          "OpenPlayerSelectionPanel(true)",
+                          "ShopPanel(true)",
+                          "WatchAdToGetCoins"};
+  for (const glm::ivec2 size : kScreens) {
+    SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
+    ui::UiScreen::SetSize(size);
+    Step(2);
+    std::vector<glm::vec4> rects;
+    for (const char* name : column) {
+      const Json r = At(std::string(kStart) + name)["screenRect"];
+      ASSERT_TRUE(r.is_array()) << name;
+      rects.emplace_back(r[0], r[1], r[2], r[3]);
+    }
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+      for (std::size_t j = i + 1; j < rects.size(); ++j) {
+        const glm::vec4 &a = rects[i], &b = rects[j];
+        const bool apart =
+            a.x + a.z <= b.x || b.x + b.z <= a.x || a.y + a.w <= b.y || b.y + b.w <= a.y;
+        EXPECT_TRUE(apart) << column[i] << " and " << column[j] << " overlap";
+      }
     }
   }
   ui::UiScreen::SetSize(ui::UiScreen::kDefaultSize);

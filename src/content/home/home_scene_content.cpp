@@ -102,7 +102,7 @@ void BuildStartPanel(Transform* root, HomeScene* home) {
     if (ref) ref->ChangePlayerName();
   });
   home->inputField = name;
-  templates::CreateWallet(content, Place::At({1.0f, 0.0f}, {-40, 30}, {330, 152}));
+  templates::CreateWallet(content, Place::At({1.0f, 0.0f}, {-40, 20}, {330, 148}));
 
   // The main actions on the right, the smaller ones in a row along the bottom, above the
   // ads banner that the menu's ad manager puts up.
@@ -333,7 +333,7 @@ void BuildWheel(Transform* root, Transform* startContent) {
   open->interactable = false;
   // The caption shows the wheel's state; this says what the button is for.
   theme::MakeHudLabel(startContent, "Wheel Caption", "Prize Wheel",
-                      Place::At({1.0f, 0.5f}, {-60, -350}, {460, 56}), theme::kFontBody);
+                      Place::At({1.0f, 0.5f}, {-60, -340}, {460, 48}), theme::kFontBody);
   panel->SetActive(false);
 
   ConstructionScope scope;
