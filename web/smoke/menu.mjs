@@ -17,14 +17,21 @@ export async function waitForHome(game, {timeoutMs = 30000} = {}) {
   return game.page.evaluate(() => performance.now());
 }
 
-// Waits until a control has stopped moving (panels pop in with a scale tween).
+// Waits until a control has stopped moving (panels pop in with a scale tween): the same
+// rect over a few frames. On a slow machine two reads can fall within one frame, which
+// would say nothing, so a read counts only once the game has drawn frames since the last.
 export async function waitStill(game, nameOrPath, {timeoutMs = 10000} = {}) {
   let last = null;
   await waitFor(`"${nameOrPath}" to come to rest`, async () => {
+    const {frame} = await game.drive({cmd: 'scene'});
+    if (last && frame - last.frame < 3) return false;
     const r = await game.find(nameOrPath);
-    if (!r.found || !r.activeInHierarchy || !r.screenRect) return false;
-    const same = last && r.screenRect.every((v, i) => Math.abs(v - last[i]) < 0.5);
-    last = r.screenRect;
+    if (!r.found || !r.activeInHierarchy || !r.screenRect) {
+      last = null;
+      return false;
+    }
+    const same = last && r.screenRect.every((v, i) => Math.abs(v - last.rect[i]) < 0.5);
+    last = {frame, rect: r.screenRect};
     return same;
   }, {timeoutMs, everyMs: 60});
 }
