@@ -51,8 +51,12 @@ float AngleBetween(const glm::vec3& from, const glm::vec3& to) {
 // Angles of 1e5 radians or more go to the library.
 [[gnu::always_inline]] inline void SinCosOfDegrees(const float* degrees, double* sines,
                                                    double* cosines, std::size_t count) {
+  // Whether any angle is too large (or not a number) for the reduction, found in the same
+  // vector loop: the lanes are then redone one by one only when one is.
+  std::uint32_t far = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const double x = static_cast<double>(degrees[i] * EnemyFieldOfView::kDegToRad);
+    far |= !(std::fabs(x) < 1.0e5);
     constexpr double kInvPio2 = 6.36619772367581382433e-01;
     constexpr double kPio2Hi = 1.57079632673412561417e+00;
     constexpr double kPio2Lo = 6.07710050650619224932e-11;
@@ -82,6 +86,7 @@ float AngleBetween(const glm::vec3& from, const glm::vec3& to) {
     sines[i] = BitCast<double>(((sb & ~swap) | (cb & swap)) ^ ((q & 2) << 62));
     cosines[i] = BitCast<double>(((cb & ~swap) | (sb & swap)) ^ (((q + 1) & 2) << 62));
   }
+  if (far == 0) return;
   for (std::size_t i = 0; i < count; ++i) {
     const double x = static_cast<double>(degrees[i] * EnemyFieldOfView::kDegToRad);
     if (std::fabs(x) < 1.0e5) continue;

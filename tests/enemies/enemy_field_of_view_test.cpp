@@ -397,9 +397,9 @@ TEST(YawDirection, IsTheRoundedDoubleSineAndCosine) {
     const double r = static_cast<double>(degrees * EnemyFieldOfView::kDegToRad);
     return glm::vec3(static_cast<float>(std::sin(r)), 0.0f, static_cast<float>(std::cos(r)));
   };
-  std::vector<float> angles = {0.0f,      -0.0f,      90.0f,  180.0f,    270.0f,
-                               -90.0f,    45.0f,      1e-30f, 1439.999f, -1439.999f,
-                               100000.0f, -250000.5f, 6.0e6f, 1.0e9f,    -3.0e10f};
+  std::vector<float> angles = {0.0f,   -0.0f,  90.0f,     180.0f,     270.0f,    -90.0f,
+                               45.0f,  1e-30f, 1439.999f, -1439.999f, 100000.0f, -250000.5f,
+                               6.0e6f, 1.0e9f, -3.0e10f,  1.0e20f,    -7.5e25f,  3.0e38f};
   for (int d = -1440; d <= 1440; ++d) angles.push_back(static_cast<float>(d));
   for (float a = -1440.0f; a < 1440.0f; a += 0.0173f) angles.push_back(a);
   for (int i = 0; i < 200; ++i) angles.push_back(1.0e9f * (1.0f + 0.37f * static_cast<float>(i)));
