@@ -800,13 +800,47 @@ bool RayTree::MakeHorizontalRays(std::span<const glm::vec3> directions, glm::vec
   }
   const bool rising = Wrapped(turns[n - 1] - turns[0]) >= 0.0f;
   const float base = rising ? turns[0] : turns[n - 1];
-  float previous = rising ? 0.0f : HorizontalRays::kMaxSpan;
-  for (i = 0; i < n; ++i) {
-    const float turn = Wrapped(turns[i] - base);
-    if (!(turn >= 0.0f && turn <= HorizontalRays::kMaxSpan)) return false;
-    if (rising ? turn < previous : turn > previous) return false;
-    turns[i] = previous = turn;
+  // Each turn from the base, in [0, kMaxSpan]; then each no lower (rising) or no higher than
+  // the one before. Neither pass depends on the one before it, so both go four at a time.
+  bool unusable = false;
+  i = 0;
+#if defined(TOV_RAY_TREE_SSE) && defined(TOV_VEC3_LANES)
+  {
+    const __m128 from = _mm_set1_ps(base), two = _mm_set1_ps(2.0f), four = _mm_set1_ps(4.0f);
+    const __m128 minusTwo = _mm_set1_ps(-2.0f), span = _mm_set1_ps(HorizontalRays::kMaxSpan);
+    const auto select = [](__m128 m, __m128 a, __m128 b) {
+      return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b));
+    };
+    __m128 bad = _mm_setzero_ps();
+    for (; i + 4 <= n; i += 4) {
+      // Wrapped's two steps, the second on what the first gave.
+      __m128 d = _mm_sub_ps(_mm_loadu_ps(turns + i), from);
+      d = select(_mm_cmpgt_ps(d, two), _mm_sub_ps(d, four), d);
+      d = select(_mm_cmple_ps(d, minusTwo), _mm_add_ps(d, four), d);
+      bad = _mm_or_ps(bad, _mm_or_ps(_mm_cmpnge_ps(d, _mm_setzero_ps()), _mm_cmpnle_ps(d, span)));
+      _mm_storeu_ps(turns + i, d);
+    }
+    unusable = _mm_movemask_ps(bad) != 0;
   }
+#endif
+  for (; i < n; ++i) {
+    turns[i] = Wrapped(turns[i] - base);
+    unusable |= !(turns[i] >= 0.0f && turns[i] <= HorizontalRays::kMaxSpan);
+  }
+  // Against where it starts (0 rising, kMaxSpan falling), a first turn in range holds.
+  i = 1;
+#if defined(TOV_RAY_TREE_SSE) && defined(TOV_VEC3_LANES)
+  {
+    __m128 bad = _mm_setzero_ps();
+    for (; i + 4 <= n; i += 4) {
+      const __m128 turn = _mm_loadu_ps(turns + i), before = _mm_loadu_ps(turns + i - 1);
+      bad = _mm_or_ps(bad, rising ? _mm_cmplt_ps(turn, before) : _mm_cmpgt_ps(turn, before));
+    }
+    unusable |= _mm_movemask_ps(bad) != 0;
+  }
+#endif
+  for (; i < n; ++i) unusable |= rising ? turns[i] < turns[i - 1] : turns[i] > turns[i - 1];
+  if (unusable) return false;
   rays = HorizontalRays{units, turns, n, base, rising};
   return true;
 }

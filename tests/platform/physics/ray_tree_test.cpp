@@ -198,5 +198,82 @@ TEST(RayTree, EmptyTreeFindsNothing) {
   EXPECT_EQ(visits, 0);
 }
 
+// Which lists of directions make a fan: horizontal, usable, running one way and no wider
+// than kMaxSpan turns (a quarter turn is one: 120 degrees are at most 1.5, 170 at least 1.83). Each
+// fan's turns are from its first ray (rising) or its last (falling), never lower than the one
+// before or after.
+TEST(RayTree, HorizontalRaysRunOneWayWithinTheirSpan) {
+  const auto cone = [](float first, float opening, int steps, bool backwards) {
+    std::vector<glm::vec3> dirs;
+    for (int i = 0; i <= steps; ++i) {
+      const float yaw =
+          glm::radians(first + opening * static_cast<float>(backwards ? steps - i : i) /
+                                   static_cast<float>(steps));
+      dirs.push_back({std::sin(yaw), 0.0f, std::cos(yaw)});
+    }
+    return dirs;
+  };
+  const auto make = [](const std::vector<glm::vec3>& dirs, HorizontalRays& rays) {
+    static std::vector<glm::vec3> units;
+    static std::vector<float> turns;
+    units.assign(dirs.size(), glm::vec3(0.0f));
+    turns.assign(dirs.size(), -1.0f);
+    return RayTree::MakeHorizontalRays(dirs, units.data(), turns.data(), rays);
+  };
+  struct Case {
+    float first, opening;
+    int steps;
+    bool fan;
+  };
+  for (const Case& c :
+       {Case{0.0f, 90.0f, 45, true}, Case{350.0f, 90.0f, 45, true}, Case{170.0f, 2.0f, 1, true},
+        Case{40.0f, 120.0f, 50, true}, Case{40.0f, 170.0f, 50, false},
+        Case{200.0f, 178.0f, 37, false}, Case{10.0f, 270.0f, 45, false}}) {
+    for (bool backwards : {false, true}) {
+      SCOPED_TRACE(testing::Message()
+                   << c.first << " + " << c.opening << " backwards " << backwards);
+      const std::vector<glm::vec3> dirs = cone(c.first, c.opening, c.steps, backwards);
+      HorizontalRays rays;
+      ASSERT_EQ(make(dirs, rays), c.fan);
+      if (!c.fan) continue;
+      // Turns grow from +x towards +z, against the yaw.
+      EXPECT_EQ(rays.rising, backwards);
+      EXPECT_EQ(rays.turns[rays.rising ? 0 : rays.count - 1], 0.0f);
+      for (std::size_t i = 0; i < rays.count; ++i) {
+        EXPECT_GE(rays.turns[i], 0.0f);
+        EXPECT_LE(rays.turns[i], HorizontalRays::kMaxSpan);
+        if (i == 0) continue;
+        if (rays.rising) {
+          EXPECT_GE(rays.turns[i], rays.turns[i - 1]) << i;
+        } else {
+          EXPECT_LE(rays.turns[i], rays.turns[i - 1]) << i;
+        }
+      }
+    }
+  }
+  // Out of order anywhere (in the first four, among later fours, and among the last few),
+  // either way round, off the plane, or not a direction at all: no fan.
+  for (int steps : {45, 47}) {
+    for (bool backwards : {false, true}) {
+      for (std::size_t at :
+           {std::size_t{0}, std::size_t{4}, std::size_t{21}, static_cast<std::size_t>(steps) - 2}) {
+        std::vector<glm::vec3> dirs = cone(0.0f, 90.0f, steps, backwards);
+        std::swap(dirs[at], dirs[at + 1]);
+        HorizontalRays rays;
+        EXPECT_FALSE(make(dirs, rays)) << steps << " " << backwards << " " << at;
+      }
+    }
+  }
+  for (const glm::vec3 bad : {glm::vec3(0.0f), glm::vec3(1.0f, 1e-3f, 0.0f),
+                              glm::vec3(NAN, 0.0f, 1.0f), glm::vec3(INFINITY, 0.0f, 1.0f)}) {
+    for (std::size_t at : {std::size_t{2}, std::size_t{41}}) {
+      std::vector<glm::vec3> dirs = cone(0.0f, 90.0f, 45, false);
+      dirs[at] = bad;
+      HorizontalRays rays;
+      EXPECT_FALSE(make(dirs, rays)) << at;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tov
