@@ -724,11 +724,15 @@ std::optional<RayHit> PhysicsWorld::RaycastGathered(const RayGather& gather,
 
 bool PhysicsWorld::RaycastFromCenter(const RayGather& gather, const glm::vec3& direction,
                                      float maxDistance, RayHit& hit) const {
-  // A unit direction of the plane (dot 1 makes the length 1) and a length the sphere holds,
-  // as a cone's edge-finding rays have: nothing to normalise or measure.
-  if (direction.y == 0.0f && glm::dot(direction, direction) == 1.0f && maxDistance >= 0.0f &&
-      maxDistance <= gather.radius && Finite(gather.center) && impl_->GatherIsCurrent(gather))
-    return impl_->CastHorizontal(gather, direction, maxDistance, hit);
+  // A direction of the plane and a length the sphere holds, as a cone's edge-finding rays
+  // have: normalised as RaycastGathered would, and cast straight into the plane's prims.
+  if (direction.y == 0.0f && maxDistance >= 0.0f && maxDistance <= gather.radius &&
+      Finite(gather.center)) {
+    const float len = glm::length(direction);
+    if (UsableDirection(direction, len) && impl_->GatherIsCurrent(gather))
+      return impl_->CastHorizontal(gather, len == 1.0f ? direction : direction / len, maxDistance,
+                                   hit);
+  }
   const std::optional<RayHit> found =
       RaycastGathered(gather, gather.center, direction, maxDistance);
   if (found) hit = *found;

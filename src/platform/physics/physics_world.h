@@ -88,7 +88,7 @@ class PhysicsWorld {
   std::optional<RayHit> RaycastGathered(const RayGather& gather, const glm::vec3& origin,
                                         const glm::vec3& direction, float maxDistance) const;
   // RaycastGathered from the gather's centre into `hit`, false for a miss: the short way for
-  // a single unit ray of its plane (a cone's edge-finding rays).
+  // a single ray of its plane (a cone's edge-finding rays).
   bool RaycastFromCenter(const RayGather& gather, const glm::vec3& direction, float maxDistance,
                          RayHit& hit) const;
   // RaycastGathered for each direction, into the same place of `hits` (sized alike): the

@@ -2,6 +2,7 @@
 // edges of what a gather may leave out, and with changes made after the gather.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -220,6 +221,84 @@ TEST_F(RayGatherTest, ConesCastAtOnceHitWhatRaycastHits) {
   }
   EXPECT_GT(hit, rays / 4);
   EXPECT_LT(hit, rays);
+}
+
+// Walls all round the eye, so that a ray tested against the wrong prims, or not at all,
+// comes out different.
+void Ring(PhysicsWorld& world) {
+  for (int k = 0; k < 12; ++k) {
+    BodyDesc wall = Box({0, 0.5f, 0}, {1.2f, 2, 0.3f}, kWalls);
+    const float yaw = glm::radians(30.0f * static_cast<float>(k) + 7.0f);
+    const float at = 2.0f + 0.3f * static_cast<float>(k % 4);
+    wall.position = {at * std::sin(yaw), 0.5f, at * std::cos(yaw)};
+    wall.rotation = glm::angleAxis(yaw, glm::vec3(0, 1, 0));
+    world.Add(wall);
+  }
+}
+
+// Fans that do not run one way, or run further than one fan may, are still cast right: out of
+// order early, late and at the very end, turning back, and a fan of more than a half turn.
+TEST_F(RayGatherTest, FansThatDoNotRunOneWayHitWhatRaycastHits) {
+  Ring(world);
+  world.GatherForRays(kEye, 6.0f, LayerBit(kWalls), QueryTriggers::Collide, gather);
+  std::vector<std::vector<glm::vec3>> fans;
+  for (std::size_t swap : {std::size_t{1}, std::size_t{5}, std::size_t{30}, std::size_t{44}}) {
+    std::vector<glm::vec3> dirs = Cone(20.0f, 90.0f, 45, false);
+    std::swap(dirs[swap], dirs[swap + 1]);
+    fans.push_back(dirs);
+    std::reverse(dirs.begin(), dirs.end());
+    fans.push_back(dirs);
+  }
+  std::vector<glm::vec3> back = Cone(100.0f, 60.0f, 20, false);
+  for (const glm::vec3& d : Cone(100.0f, 60.0f, 20, true)) back.push_back(d);
+  fans.push_back(back);
+  fans.push_back(Cone(300.0f, 170.0f, 85, false));
+  fans.push_back(Cone(300.0f, 170.0f, 85, true));
+  std::vector<std::optional<RayHit>> hits;
+  int hit = 0;
+  for (std::size_t f = 0; f < fans.size(); ++f) {
+    hits.assign(fans[f].size(), std::nullopt);
+    world.RaycastGathered(gather, kEye, fans[f], 6.0f, hits);
+    for (std::size_t r = 0; r < fans[f].size(); ++r) {
+      SCOPED_TRACE(testing::Message() << "fan " << f << " ray " << r);
+      const std::optional<RayHit> want = Plain(fans[f][r], 6.0f);
+      ExpectSame(hits[r], want);
+      if (want) ++hit;
+      if (HasFatalFailure()) return;
+    }
+  }
+  EXPECT_GT(hit, 100);
+}
+
+// The short way from the centre normalises a direction that is not of unit length as the
+// gathered ray does: the very same bits, for sines and cosines that round off unit length and
+// for longer and shorter directions.
+TEST_F(RayGatherTest, TheShortWayHasTheBitsOfTheGatheredRay) {
+  Ring(world);
+  world.GatherForRays(kEye, 6.0f, LayerBit(kWalls), QueryTriggers::Collide, gather);
+  int notUnit = 0, hits = 0;
+  for (int step = 0; step < 720; ++step) {
+    for (float scale : {1.0f, 2.5f, 0.3f}) {
+      const glm::vec3 dir = Yaw(static_cast<float>(step) * 0.5f) * scale;
+      if (glm::dot(dir, dir) != 1.0f) ++notUnit;
+      SCOPED_TRACE(testing::Message() << "yaw " << step * 0.5f << " scale " << scale);
+      const std::optional<RayHit> want = world.RaycastGathered(gather, kEye, dir, 5.0f);
+      RayHit got;
+      ASSERT_EQ(world.RaycastFromCenter(gather, dir, 5.0f, got), want.has_value());
+      if (!want) continue;
+      ++hits;
+      EXPECT_EQ(got.body, want->body);
+      EXPECT_EQ(got.distance, want->distance);
+      EXPECT_EQ(got.point, want->point);
+      EXPECT_EQ(got.normal, want->normal);
+    }
+  }
+  EXPECT_GT(notUnit, 720);
+  EXPECT_GT(hits, 720);
+  // Nothing to normalise: no hit, as the gathered ray has none.
+  RayHit none;
+  EXPECT_FALSE(world.RaycastFromCenter(gather, glm::vec3(0.0f), 5.0f, none));
+  EXPECT_FALSE(world.RaycastFromCenter(gather, glm::vec3(NAN, 0.0f, 1.0f), 5.0f, none));
 }
 
 }  // namespace
