@@ -198,7 +198,7 @@ bool EnemyFieldOfView::CastSight(const glm::vec3& origin, const glm::vec3& direc
 }
 
 glm::vec3 EnemyFieldOfView::DirFromAngle(float angleInDegrees, bool angleIsGlobal) const {
-  if (!angleIsGlobal) angleInDegrees += transform()->eulerAngles().y;
+  if (!angleIsGlobal) angleInDegrees += QuatToYaw(transform()->rotation());
   return YawDirection(angleInDegrees);
 }
 
@@ -356,7 +356,7 @@ void EnemyFieldOfView::DrawFieldOfView() {
   if (stepCount >= 1) {
     const glm::vec3 own = transform()->position();
     const float stepAngleSize = viewAngle / static_cast<float>(stepCount);
-    const float firstAngle = transform()->eulerAngles().y + viewAngle * -0.5f;
+    const float firstAngle = QuatToYaw(transform()->rotation()) + viewAngle * -0.5f;
     const auto rays = static_cast<std::size_t>(stepCount) + 1;
     // The angles run on to fill the widest vector lanes: a part-filled last vector costs
     // more than a full one. The directions past the last ray go unused.

@@ -16,6 +16,14 @@ float Wrap360(float degrees) {
   if (d >= 360.0f - 1e-4f) d = 0.0f;
   return d;
 }
+
+// The y of QuatToEuler from the rotation's matrix.
+float YawOf(const glm::mat3& m) {
+  // sin y cos x, cos y cos x; at gimbal lock (x near +-90) z is folded into y.
+  const float y =
+      std::abs(m[2][1]) < 0.9999f ? std::atan2(m[2][0], m[2][2]) : std::atan2(-m[0][2], m[0][0]);
+  return Wrap360(glm::degrees(y));
+}
 }  // namespace
 
 glm::quat EulerToQuat(const glm::vec3& degrees) {
@@ -32,17 +40,13 @@ glm::vec3 QuatToEuler(const glm::quat& qIn) {
   // glm is column-major: m[col][row].
   float m12 = m[2][1];  // row 1, col 2 = -sin x
   float x = std::asin(std::clamp(-m12, -1.0f, 1.0f));
-  float y, z;
-  if (std::abs(m12) < 0.9999f) {
-    y = std::atan2(m[2][0], m[2][2]);  // sin y cos x, cos y cos x
-    z = std::atan2(m[0][1], m[1][1]);  // cos x sin z, cos x cos z
-  } else {
-    // Gimbal lock: fold z into y.
-    y = std::atan2(-m[0][2], m[0][0]);
-    z = 0;
-  }
-  return {Wrap360(glm::degrees(x)), Wrap360(glm::degrees(y)), Wrap360(glm::degrees(z))};
+  const float z = std::abs(m12) < 0.9999f
+                      ? std::atan2(m[0][1], m[1][1])  // cos x sin z, cos x cos z
+                      : 0.0f;
+  return {Wrap360(glm::degrees(x)), YawOf(m), Wrap360(glm::degrees(z))};
 }
+
+float QuatToYaw(const glm::quat& q) { return YawOf(glm::mat3_cast(glm::normalize(q))); }
 
 std::vector<Transform*>& Transform::Moved() {
   // Never freed: transforms still alive at exit leave it from their destructors.

@@ -118,5 +118,6 @@ class Transform : public Object {
 // Euler helpers used by the transform and the tweens.
 glm::quat EulerToQuat(const glm::vec3& degrees);
 glm::vec3 QuatToEuler(const glm::quat& q);  // each in [0, 360)
+float QuatToYaw(const glm::quat& q);        // QuatToEuler(q).y alone, for less work
 
 }  // namespace tov

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <glm/gtc/epsilon.hpp>
 
 #include "platform/core/engine.h"
@@ -43,6 +45,33 @@ TEST_F(TransformTest, EulerOrderIsZThenXThenY) {
     ExpectNear(t->rotation() * glm::vec3(1, 2, 3), expected * glm::vec3(1, 2, 3));
     ExpectNear(t->eulerAngles(), e, 1e-2f);
   }
+}
+
+// The yaw alone is the y of the whole Euler conversion, bit for bit: for turned and tilted
+// rotations, at and near gimbal lock (where z folds into y), for quaternions not of unit
+// length and for the negated quaternion of the same rotation.
+TEST(QuatToYaw, IsTheYOfQuatToEuler) {
+  const glm::vec3 angles[] = {{0, 0, 0},      {0, 37.5f, 0},   {0, 359.99f, 0},  {0, 180, 0},
+                              {30, 45, 60},   {10, 200, 350},  {-80, 10, 20},    {90, 30, 40},
+                              {-90, 120, 10}, {89.99f, 70, 5}, {89.9f, 250, 80}, {0, -45, 180},
+                              {179, 10, 0},   {45, 300, -30}};
+  int away = 0;
+  for (const glm::vec3& e : angles) {
+    const glm::quat q = EulerToQuat(e);
+    for (const glm::quat& variant : {q, -q, q * 3.0f, q * 0.25f}) {
+      SCOPED_TRACE(testing::Message() << e.x << " " << e.y << " " << e.z);
+      const float yaw = QuatToYaw(variant);
+      EXPECT_EQ(yaw, QuatToEuler(variant).y);
+      EXPECT_GE(yaw, 0.0f);
+      EXPECT_LT(yaw, 360.0f);
+    }
+    // Where x is well away from +-90 and from a flip over the top, the yaw put in comes out.
+    if (std::abs(e.x) < 80.0f && std::abs(e.z) < 90.0f) {
+      ++away;
+      EXPECT_NEAR(std::remainder(QuatToYaw(q) - e.y, 360.0f), 0.0f, 1e-3f) << e.y;
+    }
+  }
+  EXPECT_GT(away, 5);
 }
 
 TEST_F(TransformTest, PointsRoundTripUnderRotationAndNonUniformScale) {
