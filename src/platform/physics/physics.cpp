@@ -15,6 +15,7 @@
 #include "platform/physics/character_controller.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_system.h"
+#include "platform/physics/physics_world_impl.h"
 #include "platform/physics/rigidbody.h"
 
 namespace tov {
@@ -329,19 +330,16 @@ void Physics::RayFan::Raycast(std::span<const glm::vec3> directions, float maxDi
                               std::span<std::optional<RaycastHit>> hits) const {
   PhysicsSystem& sys = PhysicsSystem::Get();
   sys.Sync();
-  const std::size_t n = std::min(directions.size(), hits.size());
-  found_.resize(n);
-  sys.world().RaycastGathered(*gather_, origin_, directions.first(n), maxDistance, found_);
-  for (std::size_t i = 0; i < n; ++i) {
-    std::optional<RaycastHit>& hit = hits[i];
-    if (!found_[i]) {
-      hit.reset();
-      continue;
-    }
-    // In place: a whole hit built aside and copied in stalls on the copy.
-    if (!hit) hit.emplace();
-    ReportHit(sys, found_[i], &*hit);
-  }
+  // Each hit is written straight into its place, in place: a whole hit built aside and
+  // copied in stalls on the copy.
+  sys.world().RaycastGatheredEach(
+      *gather_, origin_, directions.first(std::min(directions.size(), hits.size())), maxDistance,
+      [&](std::size_t i, const RayHit& found) {
+        std::optional<RaycastHit>& hit = hits[i];
+        if (!hit) hit.emplace();
+        ReportHit(sys, found, *hit);
+      },
+      [&](std::size_t i) { hits[i].reset(); });
 }
 
 Physics::QueryBatch::QueryBatch() { PhysicsSystem::Get().BeginBatch(); }

@@ -29,7 +29,6 @@ class Collider;
 class Transform;
 class PhysicsWorld;
 struct RayGather;
-struct RayHit;
 
 enum class QueryTriggerInteraction : std::uint8_t { UseGlobal, Ignore, Collide };
 
@@ -101,7 +100,6 @@ struct Physics {
    private:
     glm::vec3 origin_{0.0f};
     std::unique_ptr<RayGather> gather_;
-    mutable std::vector<std::optional<RayHit>> found_;  // scratch of the many-ray cast
   };
 
   // The layer collision matrix: trigger contacts and character movement between the two

@@ -739,9 +739,14 @@ bool PhysicsWorld::RaycastFromCenter(const RayGather& gather, const glm::vec3& d
   return found.has_value();
 }
 
+bool PhysicsWorld::Impl::GatherHolds(const RayGather& gather, const glm::vec3& origin,
+                                     float maxDistance) const {
+  return InsideGather(gather, origin, maxDistance) && GatherIsCurrent(gather);
+}
+
 bool PhysicsWorld::Impl::CastHorizontalFan(const RayGather& gather, const glm::vec3& origin,
-                                           std::span<const glm::vec3> directions, float maxDistance,
-                                           std::span<std::optional<RayHit>> hits) const {
+                                           std::span<const glm::vec3> directions,
+                                           float maxDistance) const {
   const std::size_t n = directions.size();
   fanDirs.resize(n);
   fanTurns.resize(n);
@@ -755,50 +760,35 @@ bool PhysicsWorld::Impl::CastHorizontalFan(const RayGather& gather, const glm::v
     movingTree.RaycastHorizontalFan(gather.movingFan, origin, rays, maxDistance,
                                     movingFanHits.data());
   }
-  for (std::size_t i = 0; i < n; ++i) {
-    const TreeRayResult& s = staticFanHits[i];
-    const TreeRayResult* hit = s.prim != TreeRayResult::kNoPrim ? &s : nullptr;
-    const RayTree* tree = &staticTree;
-    // As CastGathered settles it: the moving body only when strictly nearer.
-    if (gather.usesMoving && movingFanHits[i].prim != TreeRayResult::kNoPrim &&
-        (!hit || movingFanHits[i].distance < hit->distance)) {
-      hit = &movingFanHits[i];
-      tree = &movingTree;
-    }
-    std::optional<RayHit>& out = hits[i];
-    if (!hit) {
-      out.reset();
-      continue;
-    }
-    // Field by field: a whole RayHit built on the stack and copied stalls on the copy.
-    if (!out) out.emplace();
-    out->point = origin + fanDirs[i] * hit->distance;
-    out->normal = hit->normal;
-    out->distance = hit->distance;
-    out->body = BodyId{tree->BodyOf(hit->prim)};
-  }
   return true;
+}
+
+std::optional<RayHit> PhysicsWorld::CastOneGathered(const RayGather& gather,
+                                                    const glm::vec3& origin,
+                                                    const glm::vec3& direction, float maxDistance,
+                                                    bool usable) const {
+  const float len = glm::length(direction);
+  return usable && UsableDirection(direction, len)
+             ? impl_->CastGathered(gather, origin, len == 1.0f ? direction : direction / len,
+                                   maxDistance)
+             : RaycastGathered(gather, origin, direction, maxDistance);
 }
 
 void PhysicsWorld::RaycastGathered(const RayGather& gather, const glm::vec3& origin,
                                    std::span<const glm::vec3> directions, float maxDistance,
                                    std::span<std::optional<RayHit>> hits) const {
-  const std::size_t n = std::min(directions.size(), hits.size());
-  // Nothing can change between two of these rays: the gather is as current for all.
-  const bool usable = InsideGather(gather, origin, maxDistance) && impl_->GatherIsCurrent(gather);
-  // From the centre, horizontal and running one way (a cone's rays): the prims meet the
-  // rays of their ranges at once.
-  if (usable && origin == gather.center &&
-      impl_->CastHorizontalFan(gather, origin, directions.first(n), maxDistance, hits.first(n)))
-    return;
-  for (std::size_t i = 0; i < n; ++i) {
-    const glm::vec3& direction = directions[i];
-    const float len = glm::length(direction);
-    hits[i] = usable && UsableDirection(direction, len)
-                  ? impl_->CastGathered(gather, origin, len == 1.0f ? direction : direction / len,
-                                        maxDistance)
-                  : RaycastGathered(gather, origin, direction, maxDistance);
-  }
+  RaycastGatheredEach(
+      gather, origin, directions.first(std::min(directions.size(), hits.size())), maxDistance,
+      [&](std::size_t i, const RayHit& found) {
+        // Field by field: a whole RayHit copied in stalls on the copy.
+        std::optional<RayHit>& out = hits[i];
+        if (!out) out.emplace();
+        out->point = found.point;
+        out->normal = found.normal;
+        out->distance = found.distance;
+        out->body = found.body;
+      },
+      [&](std::size_t i) { hits[i].reset(); });
 }
 
 std::vector<BodyId> PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius,

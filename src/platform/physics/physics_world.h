@@ -96,6 +96,13 @@ class PhysicsWorld {
   void RaycastGathered(const RayGather& gather, const glm::vec3& origin,
                        std::span<const glm::vec3> directions, float maxDistance,
                        std::span<std::optional<RayHit>> hits) const;
+  // The same, each answer handed on as it is found, hit(i, found) or miss(i), to a caller
+  // that keeps its hits in a form of its own: each is then written once. Defined in
+  // physics_world_impl.h, for the physics folder's own callers.
+  template <class Hit, class Miss>
+  void RaycastGatheredEach(const RayGather& gather, const glm::vec3& origin,
+                           std::span<const glm::vec3> directions, float maxDistance, Hit&& hit,
+                           Miss&& miss) const;
 
   // Bodies that overlap or touch the sphere, in ascending id order (ids of removed bodies
   // are reused smallest first, so bodies added together keep their creation order).
@@ -132,6 +139,12 @@ class PhysicsWorld {
   class Impl;  // opaque; defined inside the physics folder
 
  private:
+  // One ray of RaycastGatheredEach that is not of a fan; `usable` whether the gather is
+  // current and holds rays of that length from `origin`.
+  std::optional<RayHit> CastOneGathered(const RayGather& gather, const glm::vec3& origin,
+                                        const glm::vec3& direction, float maxDistance,
+                                        bool usable) const;
+
   std::unique_ptr<Impl> impl_;
   LayerMatrix layers_;
 };

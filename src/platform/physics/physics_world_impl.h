@@ -60,11 +60,17 @@ class PhysicsWorld::Impl {
   // stays inside its sphere; false for a miss.
   bool CastHorizontal(const RayGather& gather, const glm::vec3& dir, float maxDistance,
                       RayHit& out) const;
-  // A current gather's answers for rays from its centre that form a horizontal fan
-  // (RayTree::MakeHorizontalRays); false, with nothing written, for any other rays.
+  // Whether a ray of length maxDistance from `origin` stays in the sphere of a gather that
+  // is still current.
+  bool GatherHolds(const RayGather& gather, const glm::vec3& origin, float maxDistance) const;
+  // Casts rays from a current gather's centre that form a horizontal fan
+  // (RayTree::MakeHorizontalRays) into the fan scratch below; false for any other rays.
   bool CastHorizontalFan(const RayGather& gather, const glm::vec3& origin,
-                         std::span<const glm::vec3> directions, float maxDistance,
-                         std::span<std::optional<RayHit>> hits) const;
+                         std::span<const glm::vec3> directions, float maxDistance) const;
+  // The answers of the last CastHorizontalFan, ray by ray, to hit(i, found) or miss(i).
+  template <class Hit, class Miss>
+  void EachFanHit(const RayGather& gather, const glm::vec3& origin, std::size_t count, Hit& hit,
+                  Miss& miss) const;
 
   bool RaycastUnit(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, LayerBits mask,
                    bool ignoreTriggers, std::uint32_t ignoreBody, RayHit& out) const;
@@ -137,5 +143,50 @@ class PhysicsWorld::Impl {
   std::vector<std::int8_t> movingCache;
   std::vector<TriggerEvent> events;
 };
+
+template <class Hit, class Miss>
+void PhysicsWorld::Impl::EachFanHit(const RayGather& gather, const glm::vec3& origin,
+                                    std::size_t count, Hit& hit, Miss& miss) const {
+  for (std::size_t i = 0; i < count; ++i) {
+    const TreeRayResult& s = staticFanHits[i];
+    const TreeRayResult* nearest = s.prim != TreeRayResult::kNoPrim ? &s : nullptr;
+    const RayTree* tree = &staticTree;
+    // As CastGathered settles it: the moving body only when strictly nearer.
+    if (gather.usesMoving && movingFanHits[i].prim != TreeRayResult::kNoPrim &&
+        (!nearest || movingFanHits[i].distance < nearest->distance)) {
+      nearest = &movingFanHits[i];
+      tree = &movingTree;
+    }
+    if (!nearest) {
+      miss(i);
+      continue;
+    }
+    hit(i, RayHit{origin + fanDirs[i] * nearest->distance, nearest->normal, nearest->distance,
+                  BodyId{tree->BodyOf(nearest->prim)}});
+  }
+}
+
+template <class Hit, class Miss>
+void PhysicsWorld::RaycastGatheredEach(const RayGather& gather, const glm::vec3& origin,
+                                       std::span<const glm::vec3> directions, float maxDistance,
+                                       Hit&& hit, Miss&& miss) const {
+  // Nothing can change between two of these rays: the gather is as current for all.
+  const bool usable = impl_->GatherHolds(gather, origin, maxDistance);
+  // From the centre, horizontal and running one way (a cone's rays): the prims meet the
+  // rays of their ranges at once.
+  if (usable && origin == gather.center &&
+      impl_->CastHorizontalFan(gather, origin, directions, maxDistance)) {
+    impl_->EachFanHit(gather, origin, directions.size(), hit, miss);
+    return;
+  }
+  for (std::size_t i = 0; i < directions.size(); ++i) {
+    const std::optional<RayHit> found =
+        CastOneGathered(gather, origin, directions[i], maxDistance, usable);
+    if (found)
+      hit(i, *found);
+    else
+      miss(i);
+  }
+}
 
 }  // namespace tov

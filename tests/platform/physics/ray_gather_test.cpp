@@ -204,7 +204,8 @@ TEST_F(RayGatherTest, ConesCastAtOnceHitWhatRaycastHits) {
               Cone(first, opening, static_cast<int>(opening * 0.5f), variant == 1);
           if (variant == 2)
             for (glm::vec3& d : dirs) d.y = 0.25f;
-          hits.assign(dirs.size(), std::nullopt);
+          // A stale hit in every place: each miss must clear its own.
+          hits.assign(dirs.size(), RayHit{glm::vec3(-7.0f), glm::vec3(0.0f), -1.0f, BodyId{}});
           world.RaycastGathered(gather, eye, dirs, 6.0f, hits);
           for (std::size_t r = 0; r < dirs.size(); ++r) {
             SCOPED_TRACE(testing::Message() << "eye " << eye.x << "," << eye.z << " cone "
