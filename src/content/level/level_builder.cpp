@@ -48,8 +48,14 @@ std::shared_ptr<Mesh> FloorMesh(const FloorDesc& f) {
   const glm::vec2 size = f.max - f.min;
   AddBox(*mesh, {0, 0, 0}, {size.x, kFloorThickness, size.y}, f.color);
   if (f.pattern == FloorPattern::None) return mesh;
-  // Pattern tiles just above the slab, in the slab's local frame (centre of the floor).
-  const float top = kFloorThickness * 0.5f + 0.004f;
+  // Pattern tiles just above the slab, in the slab's local frame (centre of the floor). Only
+  // their tops can be seen, so a tile is one upward square rather than a thin box (as boxes,
+  // the mall's patterned floors were a third of a frame's triangles).
+  const float top = kFloorThickness * 0.5f + 0.006f;
+  const auto tile = [&](glm::vec2 centre, glm::vec2 extent) {
+    primitives::Append(*mesh, primitives::Plane(extent), At({centre.x, top, centre.y}),
+                       glm::vec4(f.patternColor, 1.0f));
+  };
   const float cell = f.cell;
   const int nx = static_cast<int>(std::ceil(size.x / cell));
   const int nz = static_cast<int>(std::ceil(size.y / cell));
@@ -58,17 +64,15 @@ std::shared_ptr<Mesh> FloorMesh(const FloorDesc& f) {
     const float x0 = ix * cell;
     const float x1 = std::min(size.x, x0 + cell);
     if (f.pattern == FloorPattern::Stripes) {
-      AddBox(*mesh, {x0 + (x1 - x0) * 0.5f - size.x * 0.5f, top, 0}, {x1 - x0, 0.004f, size.y},
-             f.patternColor);
+      tile({x0 + (x1 - x0) * 0.5f - size.x * 0.5f, 0}, {x1 - x0, size.y});
       continue;
     }
     for (int iz = 0; iz < nz; ++iz) {
       if ((ix + iz) % 2 == 1) continue;
       const float z0 = iz * cell;
       const float z1 = std::min(size.y, z0 + cell);
-      AddBox(*mesh,
-             {x0 + (x1 - x0) * 0.5f - size.x * 0.5f, top, z0 + (z1 - z0) * 0.5f - size.y * 0.5f},
-             {x1 - x0, 0.004f, z1 - z0}, f.patternColor);
+      tile({x0 + (x1 - x0) * 0.5f - size.x * 0.5f, z0 + (z1 - z0) * 0.5f - size.y * 0.5f},
+           {x1 - x0, z1 - z0});
     }
   }
   return mesh;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <set>
 #include <thread>
+
+#include <glm/geometric.hpp>
 
 #include "content/level/level_builder.h"
 #include "content/level/map_fixture.h"
@@ -183,6 +186,57 @@ TEST_F(LevelBuilder, GroundLeftOutOfTheNavmeshIsDrawnAndSolidButNotWalkable) {
   EXPECT_NEAR(hit.point.y, 0.0f, 1e-3f);
   EXPECT_FALSE(prepared.level->navMesh->SamplePosition({20, 0, 0}, 1.0f));
   EXPECT_TRUE(prepared.level->navMesh->SamplePosition({-10, 0, -2}, 1.0f));
+}
+
+// Only a pattern tile's top can be seen, so each is one upward square over the slab: the
+// painted area is the pattern's, nothing else stands above the slab, and a tile costs two
+// triangles (a thin box would cost twelve).
+TEST(LevelFloors, PatternTilesAreUpwardSquaresOverTheSlab) {
+  struct Case {
+    const char* pattern;
+    glm::vec2 min, max;
+    float paintedArea;
+    int tiles;
+  };
+  // 2.5 x 2 cells of 1: checker cells (0,0), (1,1) and the clipped half cell (2,0).
+  // 3 x 2 in stripes of 1: the first and the third.
+  const Case cases[] = {{"checker", {15, -15}, {17.5f, -13}, 2.5f, 3},
+                        {"stripes", {15, -10}, {18, -8}, 4.0f, 2}};
+  nlohmann::json file = test::FixtureMap();
+  file["bounds"]["max"] = test::V2(25, 15);
+  for (const Case& c : cases)
+    file["floors"].push_back({{"name", c.pattern},
+                              {"min", test::V2(c.min.x, c.min.y)},
+                              {"max", test::V2(c.max.x, c.max.y)},
+                              {"navmesh", false},
+                              {"pattern", c.pattern},
+                              {"cell", 1}});
+  MapParseResult parsed = ParseMap(file.dump());
+  ASSERT_TRUE(parsed.ok()) << parsed.errors.front();
+  PrepareResult prepared = PrepareLevel(std::move(*parsed.map));
+  ASSERT_TRUE(prepared.level);
+  const auto& meshes = prepared.level->floorMeshes;
+  ASSERT_EQ(meshes.size(), 3u);
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.pattern);
+    const Mesh& mesh = *meshes[k + 1];
+    const auto& v = mesh.Vertices();
+    const auto& t = mesh.Triangles();
+    EXPECT_EQ(t.size() / 3, 12u + 2u * static_cast<std::size_t>(c.tiles));
+    const float slabTop = kFloorThickness * 0.5f;
+    float painted = 0.0f;
+    for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
+      const glm::vec3 a = v[t[i]], b = v[t[i + 1]], d = v[t[i + 2]];
+      if (std::max({a.y, b.y, d.y}) <= slabTop + 1e-4f) continue;
+      const glm::vec3 n = glm::cross(b - a, d - a);
+      EXPECT_GT(n.y, 0.0f) << "a tile's triangle faces up";
+      EXPECT_NEAR(std::min({a.y, b.y, d.y}), slabTop + 0.006f, 1e-5f) << "flat, just over the slab";
+      EXPECT_NEAR(std::max({a.y, b.y, d.y}), slabTop + 0.006f, 1e-5f);
+      painted += 0.5f * glm::length(n);
+    }
+    EXPECT_NEAR(painted, c.paintedArea, 1e-3f);
+  }
 }
 
 TEST(LevelPrepare, FileErrorsComeBackAsTheParsersMessages) {
