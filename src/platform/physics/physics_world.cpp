@@ -200,17 +200,26 @@ void PhysicsWorld::Impl::AgeRetiredIds() {
   retiring.clear();
 }
 
-void PhysicsWorld::Impl::NoteTrigger(const PhysicsBody& body) {
-  const std::uint32_t id = body.id.value;
-  auto at = std::lower_bound(triggerIds.begin(), triggerIds.end(), id);
-  const bool listed = at != triggerIds.end() && *at == id;
-  if (body.desc.isTrigger && !listed) triggerIds.insert(at, id);
-  if (!body.desc.isTrigger && listed) triggerIds.erase(at);
+namespace {
+
+// Puts `id` into the ascending list `ids` or takes it out.
+void KeepListed(std::vector<std::uint32_t>& ids, std::uint32_t id, bool listed) {
+  auto at = std::lower_bound(ids.begin(), ids.end(), id);
+  const bool there = at != ids.end() && *at == id;
+  if (listed && !there) ids.insert(at, id);
+  if (!listed && there) ids.erase(at);
 }
 
-void PhysicsWorld::Impl::ForgetTrigger(std::uint32_t id) {
-  auto at = std::lower_bound(triggerIds.begin(), triggerIds.end(), id);
-  if (at != triggerIds.end() && *at == id) triggerIds.erase(at);
+}  // namespace
+
+void PhysicsWorld::Impl::NoteKind(const PhysicsBody& body) {
+  KeepListed(triggerIds, body.id.value, body.desc.isTrigger);
+  KeepListed(movingIds, body.id.value, !body.inStaticTree);
+}
+
+void PhysicsWorld::Impl::ForgetKind(std::uint32_t id) {
+  KeepListed(triggerIds, id, false);
+  KeepListed(movingIds, id, false);
 }
 
 void PhysicsWorld::Impl::BuildShape(PhysicsBody& body) {
@@ -388,10 +397,10 @@ void PhysicsWorld::Impl::RefreshMoving() const {
   std::vector<TreePrim>& prims = treePrims;
   prims.clear();
   movingLayers = 0;
-  for (const auto& body : bodies) {
-    if (!body || body->inStaticTree) continue;
-    movingLayers |= LayerBit(body->desc.layer);
-    if (Present(body->desc)) prims.insert(prims.end(), body->prims.begin(), body->prims.end());
+  for (const std::uint32_t id : movingIds) {
+    const PhysicsBody& body = *bodies[id - 1];
+    movingLayers |= LayerBit(body.desc.layer);
+    if (Present(body.desc)) prims.insert(prims.end(), body.prims.begin(), body.prims.end());
   }
   movingTree.Build(prims);
   movingDirty = false;
@@ -460,7 +469,7 @@ BodyId PhysicsWorld::Add(const BodyDesc& desc) {
   impl_->SetInWorld(*body, Present(body->desc));
   impl_->TouchTrees(*body);
   const BodyId id = body->id;
-  impl_->NoteTrigger(*body);
+  impl_->NoteKind(*body);
   impl_->bodies[id.value - 1] = std::move(body);
   impl_->live++;
   return id;
@@ -476,7 +485,7 @@ void PhysicsWorld::Remove(BodyId id) {
   impl_->TouchTrees(*body);
   impl_->bodies[id.value - 1].reset();
   impl_->live--;
-  impl_->ForgetTrigger(id.value);
+  impl_->ForgetKind(id.value);
   impl_->RetireId(id.value);
 }
 
@@ -547,7 +556,7 @@ void PhysicsWorld::SetTrigger(BodyId id, bool isTrigger) {
   if (body->desc.isTrigger == isTrigger) return;
   body->desc.isTrigger = isTrigger;
   for (TreePrim& p : body->prims) p.trigger = isTrigger;
-  impl_->NoteTrigger(*body);
+  impl_->NoteKind(*body);
   impl_->PatchFlags(*body);
 }
 
@@ -564,6 +573,7 @@ void PhysicsWorld::SetShape(BodyId id, const ShapeDesc& shape) {
   impl_->TouchTrees(*body);
   body->desc = std::move(d);
   body->inStaticTree = body->desc.isStatic;
+  impl_->NoteKind(*body);
   impl_->BuildShape(*body);
   if (wasStatic != body->inStaticTree && body->inWorld) {
     // The broadphase group depends on being static.
@@ -586,6 +596,7 @@ void PhysicsWorld::SetStatic(BodyId id, bool isStatic) {
   impl_->TouchTrees(*body);
   body->desc.isStatic = isStatic;
   body->inStaticTree = isStatic;
+  impl_->NoteKind(*body);
   if (body->inWorld) {
     impl_->SetInWorld(*body, false);
     impl_->SetInWorld(*body, true);
@@ -814,9 +825,10 @@ void PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius, LayerBit
   } else if ((layerMask & impl_->movingLayers) != 0) {
     // The few moving bodies are tested one by one: cheaper than the rebuild of their tree
     // after every move, which is left to the next ray that needs it.
-    for (const auto& body : impl_->bodies) {
-      if (!body || body->inStaticTree || !Present(body->desc)) continue;
-      for (const TreePrim& p : body->prims)
+    for (const std::uint32_t id : impl_->movingIds) {
+      const PhysicsBody& body = *impl_->bodies[id - 1];
+      if (!Present(body.desc)) continue;
+      for (const TreePrim& p : body.prims)
         if ((p.layerBit & layerMask) != 0 && !(ignoreTriggers && p.trigger) &&
             RayTree::PrimOverlapsSphere(p, center, radius))
           collect(p);

@@ -115,9 +115,12 @@ class PhysicsWorld::Impl {
   std::vector<std::uint32_t> retired;   // removed before it; free after the next one
 
   // Ids of the bodies that are triggers, ascending: a trigger step visits only these.
-  void NoteTrigger(const PhysicsBody& body);
-  void ForgetTrigger(std::uint32_t id);
+  // Likewise those outside the static tree, the few that the moving tree and its stand-in
+  // look at among the level's many.
+  void NoteKind(const PhysicsBody& body);  // after its trigger or static flag changed
+  void ForgetKind(std::uint32_t id);
   std::vector<std::uint32_t> triggerIds;
+  std::vector<std::uint32_t> movingIds;
 
   mutable RayTree staticTree;
   mutable RayTree movingTree;

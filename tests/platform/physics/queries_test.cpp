@@ -146,6 +146,59 @@ TEST_F(Queries, DisabledMovedRelayeredAndRemovedBodiesAfterTheTreeIsBuilt) {
   }
 }
 
+// A body that turns moving, turns static again, becomes a mesh or takes a removed body's
+// slot is found where it now stands: by a ray (the rebuilt trees) and by an overlap taken
+// right after its move, before any tree is rebuilt.
+TEST_F(Queries, BodiesChangingKindAreFoundWhereTheyStand) {
+  const glm::quat still(1, 0, 0, 0);
+  // Rebuilds both trees, so that a later move leaves the moving tree stale.
+  auto settle = [&] { world.Raycast({0, 50, 0}, {0, -1, 0}); };
+  auto expectAt = [&](BodyId id, glm::vec3 at, const char* what) {
+    SCOPED_TRACE(what);
+    // Just under the top, which every shape here has at y + 0.5.
+    EXPECT_EQ(world.OverlapSphere(at + glm::vec3(0, 0.4f, 0), 0.2f), std::vector<BodyId>{id});
+    const auto hit = world.Raycast(at + glm::vec3(0, 5, 0), {0, -1, 0});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->body, id);
+    EXPECT_NEAR(hit->distance, 4.5f, 1e-5f);
+    EXPECT_TRUE(world.OverlapSphere(at + glm::vec3(0, 0, 30), 0.2f).empty());
+  };
+  const BodyId wall = world.Add(Box({0, 0, 0}, {1, 1, 1}));
+  const BodyId crate = world.Add(Box({10, 0, 0}, {1, 1, 1}, 0, false));
+  settle();
+
+  world.SetStatic(wall, false);
+  settle();
+  world.SetTransform(wall, {0, 0, 5}, still, glm::vec3(1));
+  expectAt(wall, {0, 0, 5}, "static turned moving");
+
+  world.SetStatic(crate, true);
+  settle();
+  world.SetTransform(crate, {10, 0, 5}, still, glm::vec3(1));
+  expectAt(crate, {10, 0, 5}, "moving turned static");
+
+  world.SetShape(wall, ShapeDesc::Box({0, 0, 0}, {1, 1, 1}));
+  world.SetStatic(wall, false);
+  settle();
+  world.SetShape(wall, ShapeDesc::Mesh({{-1, 0.5f, -1}, {1, 0.5f, -1}, {0, 0.5f, 1}}, {0, 1, 2}));
+  world.SetTransform(wall, {0, 0, 10}, still, glm::vec3(1));
+  expectAt(wall, {0, 0, 10}, "moving reshaped into a mesh");
+
+  world.Remove(crate);
+  // Two trigger steps free the slot for the next body.
+  world.StepTriggers([](BodyId) { return false; });
+  world.StepTriggers([](BodyId) { return false; });
+  const BodyId heir = world.Add(Box({20, 0, 0}, {1, 1, 1}, 0, false));
+  ASSERT_EQ(heir, crate);
+  settle();
+  world.SetTransform(heir, {20, 0, 5}, still, glm::vec3(1));
+  expectAt(heir, {20, 0, 5}, "moving in a reused slot");
+  world.Remove(heir);
+  settle();
+  EXPECT_TRUE(world.OverlapSphere({20, 0, 5}, 0.2f).empty());
+  EXPECT_TRUE(world.OverlapSphere({10, 0, 5}, 0.2f).empty());
+}
+
 struct ScaleCase {
   const char* name;
   ShapeDesc shape;
