@@ -269,22 +269,21 @@ void PhysicsWorld::Impl::BuildShape(PhysicsBody& body) {
 }
 
 void PhysicsWorld::Impl::PlaceObject(PhysicsBody& body) {
-  const BodyDesc& d = body.desc;
-  btTransform t;
-  t.setRotation(ToBt(d.rotation));
-  t.setOrigin(ToBt(d.shape.kind == ShapeKind::Mesh ? d.position : Place(d).center));
-  body.object->setWorldTransform(t);
-  if (body.inWorld && !body.aabbStale) {
-    body.aabbStale = true;
-    staleBounds.push_back(body.id.value);
-  }
+  if (body.placeStale) return;
+  body.placeStale = true;
+  staleBounds.push_back(body.id.value);
 }
 
 void PhysicsWorld::Impl::FlushBounds() {
   for (const std::uint32_t id : staleBounds) {
     PhysicsBody* body = Find(BodyId{id});  // gone, or its id reused: the current holder
-    if (!body || !body->aabbStale) continue;
-    body->aabbStale = false;
+    if (!body || !body->placeStale) continue;
+    body->placeStale = false;
+    const BodyDesc& d = body->desc;
+    btTransform t;
+    t.setRotation(ToBt(d.rotation));
+    t.setOrigin(ToBt(d.shape.kind == ShapeKind::Mesh ? d.position : Place(d).center));
+    body->object->setWorldTransform(t);
     if (body->inWorld) world.updateSingleAabb(body->object.get());
   }
   staleBounds.clear();

@@ -23,7 +23,7 @@ struct PhysicsBody {
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btCollisionObject> object;
   bool inWorld = false;
-  bool aabbStale = false;       // moved since Bullet's broadphase last saw its bounds
+  bool placeStale = false;      // moved since Bullet last saw its transform and bounds
   std::uint64_t group = 0;      // SetGroup: parts of one moving body
   std::vector<TreePrim> prims;  // world space: one prim, or one per mesh triangle
 };
@@ -38,11 +38,12 @@ class PhysicsWorld::Impl {
   PhysicsBody* Find(BodyId id);
   const PhysicsBody* Find(BodyId id) const;
 
-  void BuildShape(PhysicsBody& body);   // Bullet shape for the current scale
-  void PlaceObject(PhysicsBody& body);  // Bullet transform from the body transform
-  // Brings the broadphase bounds of the bodies placed since up to date. Only Bullet's own
-  // queries need them (character moves, trigger steps), so a body moved many times between
-  // two of those is updated once.
+  void BuildShape(PhysicsBody& body);  // Bullet shape for the current scale
+  // Marks the Bullet transform for renewal from the body transform at the next flush.
+  void PlaceObject(PhysicsBody& body);
+  // Brings the Bullet transforms and broadphase bounds of the bodies placed since up to
+  // date. Only Bullet's own queries need them (character moves, trigger steps), so a body
+  // moved many times between two of those is placed once.
   void FlushBounds();
   void BuildPrims(PhysicsBody& body);  // world-space prims from the body transform
   void SetInWorld(PhysicsBody& body, bool in);
@@ -100,7 +101,7 @@ class PhysicsWorld::Impl {
   btCollisionWorld world{&dispatcher, &broadphase, &config};
 
   std::vector<std::unique_ptr<PhysicsBody>> bodies;  // index = id - 1; removed = null
-  std::vector<std::uint32_t> staleBounds;            // ids of bodies with aabbStale
+  std::vector<std::uint32_t> staleBounds;            // ids of bodies with placeStale
   std::size_t live = 0;
 
   // Ids of removed bodies are reused, so the slots stay as many as the most bodies alive at

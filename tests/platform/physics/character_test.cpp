@@ -259,5 +259,73 @@ TEST_F(Character, AWallBlocksWhereItWasLastPlaced) {
   EXPECT_NEAR(world.CharacterMove(params, pos, {6, -0.01f, 0}).position.x, 6.0f, 1e-3f);
 }
 
+// Whatever happened to a wall since the last move (turned, rescaled, disabled and moved,
+// moved away and back), the next move meets it as it stands now.
+struct WallChangeCase {
+  const char* name;
+  glm::vec3 size;
+  glm::vec3 position;  // where it stood for the first move, unturned, unscaled
+  void (*change)(PhysicsWorld& world, BodyId wall);
+  float face;  // x of its near face for the second move
+};
+
+class WallChanges : public Character, public ::testing::WithParamInterface<WallChangeCase> {};
+
+TEST_P(WallChanges, TheNextMoveMeetsTheWallAsItStands) {
+  const WallChangeCase& c = GetParam();
+  BodyDesc desc = StaticBox(c.position, c.size);
+  desc.isStatic = false;
+  desc.shape.center = {0.0f, 0.0f, 0.25f};  // off the pivot: a turn moves the box
+  const BodyId wall = world.Add(desc);
+  const float before = c.position.x - c.size.x * 0.5f;
+  const auto first = world.CharacterMove(params, pos, {6, -0.01f, 0});
+  EXPECT_NEAR(first.position.x, before - params.radius - params.skinWidth, 0.01f);
+  c.change(world, wall);
+  const auto second = world.CharacterMove(params, pos, {6, -0.01f, 0});
+  EXPECT_NEAR(second.position.x, c.face - params.radius - params.skinWidth, 0.01f);
+}
+
+const glm::quat kUnturned(1, 0, 0, 0);
+
+INSTANTIATE_TEST_SUITE_P(
+    Character, WallChanges,
+    ::testing::Values(
+        WallChangeCase{
+            "Turned",
+            {6, 2, 1},
+            {5, 1, 0},
+            [](PhysicsWorld& w, BodyId id) {
+              w.SetTransform(id, {5, 1, 0}, glm::angleAxis(0.3f, glm::vec3(0, 1, 0)), {1, 1, 1});
+              w.SetTransform(id, {5, 1, 0}, glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)),
+                             {1, 1, 1});
+            },
+            // Long along z now, its centre carried to x = 5.25.
+            4.75f},
+        WallChangeCase{"Rescaled",
+                       {1, 2, 4},
+                       {4, 1, 0},
+                       [](PhysicsWorld& w, BodyId id) {
+                         w.SetTransform(id, {4, 1, 0}, kUnturned, {5, 1, 1});
+                       },
+                       1.5f},
+        WallChangeCase{"DisabledMovedEnabled",
+                       {1, 2, 4},
+                       {5, 1, 0},
+                       [](PhysicsWorld& w, BodyId id) {
+                         w.SetEnabled(id, false);
+                         w.SetTransform(id, {3, 1, 0}, kUnturned, {1, 1, 1});
+                         w.SetEnabled(id, true);
+                       },
+                       2.5f},
+        WallChangeCase{"AwayAndBack",
+                       {1, 2, 4},
+                       {4, 1, 0},
+                       [](PhysicsWorld& w, BodyId id) {
+                         w.SetTransform(id, {40, 1, 0}, kUnturned, {1, 1, 1});
+                         w.SetTransform(id, {4, 1, 0}, kUnturned, {1, 1, 1});
+                       },
+                       3.5f}),
+    [](const ::testing::TestParamInfo<WallChangeCase>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace tov

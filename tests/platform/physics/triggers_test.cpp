@@ -57,6 +57,20 @@ TEST_F(Triggers, EnterOnceStayEachStepExitWhenApart) {
   EXPECT_TRUE(Step().empty());
 }
 
+// Only where a body stands at the step counts, not where it passed since the last one.
+TEST_F(Triggers, AStepSeesTheBodyWhereItIsNow) {
+  MovePlayer({1.2f, 0, 0});
+  MovePlayer({5, 0, 0});
+  EXPECT_TRUE(Step().empty());
+  MovePlayer({-5, 0, 0});
+  MovePlayer({0, 0.5f, 0});
+  EXPECT_EQ(Step(), Events{Ev(TriggerPhase::Enter)});
+  world.SetEnabled(player, false);
+  MovePlayer({5, 0, 0});
+  world.SetEnabled(player, true);
+  EXPECT_EQ(Step(), Events{Ev(TriggerPhase::Exit)});
+}
+
 TEST_F(Triggers, NothingUnlessAMovingBodyIsInvolved) {
   MovePlayer({0, 0, 0});
   moving.clear();
