@@ -1,9 +1,11 @@
 #include "content/templates/templates.h"
 
+#include <cmath>
 #include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <glm/geometric.hpp>
 
 #include "platform/animation/animator.h"
 #include "platform/core/engine.h"
@@ -91,6 +93,35 @@ TEST(Templates, SpawnedObjectsHaveTheLayoutsTheirBehaviourNeeds) {
     ASSERT_NE(go, nullptr);
     EXPECT_EQ(go->layer, LayerMask::NameToLayer(c.layer));
     c.check(*go);
+  }
+}
+
+// Coins are many and small on screen, so their model is cut coarse; it must still fill the
+// disc the trigger, the blob shadow and the culling were sized for.
+TEST(Templates, TheCoinModelIsACoarseFullDisc) {
+  test::TestWorld world;
+  GameObject* coin = Instantiate(templates::CoinPrefab());
+  ASSERT_GE(coin->transform()->childCount(), 1);
+  const auto* filter = coin->transform()->GetChild(0)->gameObject()->GetComponent<MeshFilter>();
+  ASSERT_TRUE(filter && filter->mesh);
+  const Mesh& mesh = *filter->mesh;
+  EXPECT_LE(mesh.Triangles().size() / 3, 120u);
+
+  // A rim 0.9 across in its own xy plane, the ridge across the face 0.16 deep, centred.
+  const Bounds b = mesh.GetBounds();
+  const glm::vec3 size = b.Size(), centre = b.Center();
+  for (int axis = 0; axis < 3; ++axis) {
+    SCOPED_TRACE(axis);
+    EXPECT_NEAR(size[axis], glm::vec3(0.9f, 0.9f, 0.16f)[axis], 1e-4f);
+    EXPECT_NEAR(centre[axis], 0.0f, 1e-4f);
+  }
+  // Every corner lies on the rim's or the face's circle, or inside them (caps, the ridge).
+  for (const glm::vec3& v : mesh.Vertices()) {
+    const float r = glm::length(glm::vec2(v));
+    EXPECT_LE(r, 0.45f + 1e-4f) << v.x << "," << v.y << "," << v.z;
+    if (std::abs(v.z) > 0.05f + 1e-4f) {
+      EXPECT_LE(r, 0.34f + 1e-4f) << v.x << "," << v.y;
+    }
   }
 }
 

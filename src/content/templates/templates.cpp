@@ -105,12 +105,16 @@ BoxCollider* AddTrigger(GameObject& go, glm::vec3 size, glm::vec3 center = glm::
 }
 
 // An upright coin facing +z: a rim and a raised face on both sides. Symmetric under a half
-// turn about y, so its looping half-turn spin never shows a jump.
+// turn about y, so its looping half-turn spin never shows a jump. A coin is some 30 pixels
+// across on a phone and there are dozens of them: 12 sides still read as round there (a
+// side strays half a pixel from the circle), and a multiple of 4 keeps the outline's extent
+// on x and y, so the blob shadow and the culling bounds stay those of a true disc.
 const std::shared_ptr<Mesh>& CoinMesh() {
   static const std::shared_ptr<Mesh> mesh = [] {
+    constexpr int kSides = 12;
     Mesh m;
-    prim::Append(m, prim::Cylinder(0.45f, 0.10f, 20), Turned({}, 90.0f, {1, 0, 0}), kGoldDeep);
-    prim::Append(m, prim::Cylinder(0.34f, 0.14f, 20), Turned({}, 90.0f, {1, 0, 0}), kGold);
+    prim::Append(m, prim::Cylinder(0.45f, 0.10f, kSides), Turned({}, 90.0f, {1, 0, 0}), kGoldDeep);
+    prim::Append(m, prim::Cylinder(0.34f, 0.14f, kSides), Turned({}, 90.0f, {1, 0, 0}), kGold);
     prim::Append(m, prim::Box({0.10f, 0.34f, 0.16f}), At({}), kGoldDeep);
     return Shared(std::move(m), "Coin");
   }();
