@@ -41,6 +41,17 @@ async function waitKept(game) {
   return Date.now() - started;
 }
 
+// A tab that no longer owns the save writes its prefs, quits and closes; then the owner
+// reloads, to show what is stored now.
+const kStaleWrites = [{key: 'PlayerName', string: 'Stale Tab'}, {key: 'Tovrane_Coins', int: 1}];
+async function staleTabWritesAndGoes(stale, owner, writes) {
+  for (const write of writes) await stale.drive({cmd: 'prefs_set', ...write});
+  await stale.drive({cmd: 'quit'});
+  await stale.page.close({runBeforeUnload: true});
+  await owner.reload('drive');
+  await home(owner);
+}
+
 test('PersistenceWalletAndPrefsSurviveAReloadAndANewVisit', async (ctx) => {
   const profile = freshProfile();
   try {
@@ -176,12 +187,7 @@ test('PersistenceASecondTabTakesTheSaveOverWithTheFirstTabsLastCoins', async (ct
     // The second tab saves on; the first one writes and goes, and must change nothing.
     await earn(second, 25, 300);
     await waitKept(second);
-    await first.drive({cmd: 'prefs_set', key: 'PlayerName', string: 'Stale Tab'});
-    await first.drive({cmd: 'prefs_set', key: 'Tovrane_Coins', int: 1});
-    await first.drive({cmd: 'quit'});
-    await first.page.close({runBeforeUnload: true});
-    await second.reload('drive');
-    await home(second);
+    await staleTabWritesAndGoes(first, second, kStaleWrites);
     check((await wallet(second)).Coins === 300,
           `after the first tab went, the wallet is ${(await wallet(second)).Coins}`);
     check((await pref(second, 'PlayerName')) === 'First Tab', 'the first tab overwrote the name');
@@ -243,12 +249,7 @@ test('PersistenceTheMovedTabTakesTheSaveBackWithWhatTheOtherTabSaved', async (ct
     // The first tab saves on; the second one writes, quits and closes, and changes nothing.
     await earn(first, 15, 275);
     await waitKept(first);
-    await second.drive({cmd: 'prefs_set', key: 'PlayerName', string: 'Stale Tab'});
-    await second.drive({cmd: 'prefs_set', key: 'Tovrane_Coins', int: 1});
-    await second.drive({cmd: 'quit'});
-    await second.page.close({runBeforeUnload: true});
-    await first.reload('drive');
-    await home(first);
+    await staleTabWritesAndGoes(second, first, kStaleWrites);
     check((await wallet(first)).Coins === 275,
           `after the second tab went, the wallet is ${(await wallet(first)).Coins}`);
     check((await pref(first, 'PlayerName')) === 'Second Tab', 'the second tab overwrote the name');
@@ -329,11 +330,7 @@ test('PersistenceAnOwnerThatDoesNotAnswerHasTheSaveTakenAfterTenSeconds', async 
 
     await earn(second, 5, 265);
     await waitKept(second);
-    await first.drive({cmd: 'prefs_set', key: 'Tovrane_Coins', int: 1});
-    await first.drive({cmd: 'quit'});
-    await first.page.close({runBeforeUnload: true});
-    await second.reload('drive');
-    await home(second);
+    await staleTabWritesAndGoes(first, second, [{key: 'Tovrane_Coins', int: 1}]);
     check((await wallet(second)).Coins === 265,
           `after the silent tab went, the wallet is ${(await wallet(second)).Coins}`);
     await second.close();
